@@ -1,0 +1,299 @@
+#include "assembly/mupdf_layer.h"
+
+#include "assembly/png_passthrough.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <utility>
+
+namespace quirefold {
+
+namespace {
+
+// MuPDF prints its errors and warnings itself; the tool reports a failure
+// once, in its own words with MuPDF's message, so those prints stay off.
+void stay_quiet(void*, const char*) {}
+
+constexpr float points_per_inch = 72.0f;
+
+[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+
+QByteArray read_regular_file(const QString& entry) {
+  const QFileInfo info(entry);
+  if (info.isDir()) {
+    fail(QStringLiteral("it is a folder, not an image or document"));
+  }
+  if (!info.exists()) {
+    fail(QStringLiteral("it no longer exists"));
+  }
+  // A pipe or a device could block the window for good when read.
+  if (!info.isFile()) {
+    fail(QStringLiteral("it is not a regular file (a pipe, socket or device)"));
+  }
+  QFile file(entry);
+  if (!file.open(QIODevice::ReadOnly)) {
+    fail(QStringLiteral("cannot open it: %1").arg(file.errorString()));
+  }
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    fail(QStringLiteral("cannot read it: %1").arg(file.errorString()));
+  }
+  return data;
+}
+
+buffer_owner to_buffer(const QByteArray& data) {
+  return buffer_owner(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.constData()),
+                                          static_cast<size_t>(data.size()));
+  }));
+}
+
+int image_format(const QByteArray& data) {
+  if (data.size() < 8) {
+    return FZ_IMAGE_UNKNOWN;
+  }
+  unsigned char head[8];
+  std::memcpy(head, data.constData(), sizeof head);
+  return mupdf_call([&](fz_context* ctx) { return fz_recognize_image_format(ctx, head); });
+}
+
+bool looks_like_pdf(const QByteArray& data) {
+  // Readers accept a PDF header within the first kilobyte.
+  return data.left(1024).contains("%PDF-");
+}
+
+// A PNG whose compressed pixels go into the PDF as they are, described to
+// MuPDF as a Flate stream with the PNG predictor. The colour space and the
+// resolution come from MuPDF's own reading of the file, so the page gets
+// the same size as MuPDF's ordinary path gives it.
+image_owner png_image(fz_buffer* file, png_pixels pixels) {
+  const image_owner info(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  buffer_owner zlib(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, pixels.zlib.data(), pixels.zlib.size());
+  }));
+  fz_compressed_buffer* compressed =
+      mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
+  compressed->params.type = FZ_IMAGE_FLATE;
+  compressed->params.u.flate.columns = pixels.width;
+  compressed->params.u.flate.colors = pixels.colors;
+  compressed->params.u.flate.predictor = 15;  // PNG predictors, chosen per row
+  compressed->params.u.flate.bpc = pixels.bits_per_component;
+  compressed->buffer = zlib.release();
+  int xres = 0;
+  int yres = 0;
+  fz_image_resolution(info.get(), &xres, &yres);
+  // The image takes over `compressed`.
+  return image_owner(mupdf_call([&](fz_context* ctx) {
+    return fz_new_image_from_compressed_buffer(ctx, pixels.width, pixels.height,
+                                               pixels.bits_per_component, info->colorspace, xres,
+                                               yres, 0, 0, nullptr, nullptr, compressed, nullptr);
+  }));
+}
+
+image_owner load_image(fz_buffer* file, int format) {
+  if (format == FZ_IMAGE_PNG) {
+    if (auto pixels = png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
+      return png_image(file, std::move(*pixels));
+    }
+  }
+  return image_owner(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+}
+
+fz_rect fit_page(fz_rect box, float& scale) {
+  const float side = std::max(box.x1 - box.x0, box.y1 - box.y0);
+  scale = side > max_page_side ? max_page_side / side : 1.0f;
+  return fz_transform_rect(box, fz_scale(scale, scale));
+}
+
+// One page showing the image upright, sized by its resolution, as MuPDF's
+// image documents do.
+void write_image_page(fz_document_writer* writer, fz_image* image) {
+  int xres = 0;
+  int yres = 0;
+  fz_image_resolution(image, &xres, &yres);
+  const unsigned orientation =
+      mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image); });
+  float w = static_cast<float>(image->w) * points_per_inch / static_cast<float>(xres);
+  float h = static_cast<float>(image->h) * points_per_inch / static_cast<float>(yres);
+  // Even orientations turn the image by a quarter.
+  if (orientation != 0 && orientation % 2 == 0) {
+    w = static_cast<float>(image->h) * points_per_inch / static_cast<float>(yres);
+    h = static_cast<float>(image->w) * points_per_inch / static_cast<float>(xres);
+  }
+  float scale = 1.0f;
+  const fz_rect box = fit_page(fz_make_rect(0, 0, w, h), scale);
+  const fz_matrix upright =
+      mupdf_call([&](fz_context* ctx) { return fz_image_orientation_matrix(ctx, image); });
+  const fz_matrix placement = fz_concat(fz_post_scale(upright, w, h), fz_scale(scale, scale));
+  fz_device* device =
+      mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, box); });
+  mupdf_call([&](fz_context* ctx) {
+    fz_fill_image(ctx, device, image, placement, 1.0f, fz_default_color_params);
+  });
+  mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
+}
+
+document_owner open_document(fz_buffer* file, const QByteArray& magic) {
+  if (!mupdf_call([&](fz_context* ctx) { return fz_recognize_document(ctx, magic.constData()); })) {
+    fail(QStringLiteral("it is neither an image nor a document kind that MuPDF reads"));
+  }
+  const stream_owner stream(mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, file); }));
+  document_owner document(mupdf_call([&](fz_context* ctx) {
+    return fz_open_document_with_stream(ctx, magic.constData(), stream.get());
+  }));
+  if (mupdf_call([&](fz_context* ctx) { return fz_needs_password(ctx, document.get()); })) {
+    fail(QStringLiteral("it is protected by a password"));
+  }
+  return document;
+}
+
+void write_document_pages(fz_document_writer* writer, fz_document* document) {
+  const int count = mupdf_call([&](fz_context* ctx) { return fz_count_pages(ctx, document); });
+  for (int number = 0; number < count; ++number) {
+    const page_owner page(
+        mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));
+    const fz_rect bounds = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
+    float scale = 1.0f;
+    const fz_rect box = fit_page(bounds, scale);
+    fz_device* device =
+        mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, box); });
+    mupdf_call([&](fz_context* ctx) {
+      fz_run_page(ctx, page.get(), device, fz_scale(scale, scale), nullptr);
+    });
+    mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
+  }
+}
+
+buffer_owner convert_entry(const QString& entry) {
+  const QByteArray data = read_regular_file(entry);
+  const buffer_owner file = to_buffer(data);
+
+  buffer_owner bytes(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, file->len + 4096); }));
+  fz_output* output =
+      mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); });
+  // The writer owns `output` from here on, even when it fails to start.
+  // "compress" deflates the decoded images and the page contents.
+  const writer_owner writer(mupdf_call([&](fz_context* ctx) {
+    return fz_new_pdf_writer_with_output(ctx, output, "compress");
+  }));
+
+  const int format = image_format(data);
+  const bool multi_page_tiff =
+      format == FZ_IMAGE_TIFF && mupdf_call([&](fz_context* ctx) {
+        return fz_load_tiff_subimage_count(ctx, file->data, file->len);
+      }) > 1;
+  if (format != FZ_IMAGE_UNKNOWN && !multi_page_tiff) {
+    const image_owner image = load_image(file.get(), format);
+    write_image_page(writer.get(), image.get());
+  } else {
+    // The name's extension decides for kinds whose content MuPDF does not
+    // recognise by itself (XPS, EPUB, CBZ, ...).
+    const QByteArray magic = looks_like_pdf(data)    ? QByteArrayLiteral("application/pdf")
+                             : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
+                                                          : QFileInfo(entry).fileName().toUtf8();
+    const document_owner document = open_document(file.get(), magic);
+    write_document_pages(writer.get(), document.get());
+  }
+  mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
+  return bytes;
+}
+
+[[noreturn]] void fail_for_entry(const QString& entry, const std::exception& failure) {
+  fail(QStringLiteral("entry \"%1\": %2").arg(entry, QString::fromStdString(failure.what())));
+}
+
+// MuPDF's output calls this for each block; a failed or short write stops
+// the save at once instead of leaving a file with a hole.
+void write_to_save_file(fz_context* ctx, void* state, const void* data, size_t size) {
+  auto* file = static_cast<QSaveFile*>(state);
+  const qint64 written = file->write(static_cast<const char*>(data), static_cast<qint64>(size));
+  if (written != static_cast<qint64>(size)) {
+    fz_throw(ctx, FZ_ERROR_GENERIC, "write failed");
+  }
+}
+
+}  // namespace
+
+fz_context* mupdf_context() {
+  static fz_context* const context = [] {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (ctx == nullptr) {
+      throw std::runtime_error("cannot start MuPDF: out of memory");
+    }
+    fz_set_error_callback(ctx, stay_quiet, nullptr);
+    fz_set_warning_callback(ctx, stay_quiet, nullptr);
+    mupdf_call_on(ctx, [](fz_context* c) { fz_register_document_handlers(c); });
+    return ctx;
+  }();
+  return context;
+}
+
+pdf_owner new_pdf_document() {
+  return pdf_owner(mupdf_call([](fz_context* ctx) { return pdf_create_document(ctx); }));
+}
+
+buffer_owner entry_to_pdf(const QString& entry) {
+  try {
+    return convert_entry(entry);
+  } catch (const std::exception& failure) {
+    fail_for_entry(entry, failure);
+  }
+}
+
+pdf_owner open_pdf_bytes(fz_buffer* bytes) {
+  const stream_owner stream(mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));
+  return pdf_owner(
+      mupdf_call([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, stream.get()); }));
+}
+
+void append_pages(pdf_document* doc, pdf_document* source) {
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, source); });
+  // One map per source document: it copies resources shared by several
+  // pages once.
+  const graft_map_owner map(mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
+  for (int number = 0; number < count; ++number) {
+    mupdf_call([&](fz_context* ctx) { pdf_graft_mapped_page(ctx, map.get(), -1, source, number); });
+  }
+}
+
+void append_entry(pdf_document* doc, const QString& entry) {
+  try {
+    const buffer_owner pdfbytes = convert_entry(entry);
+    const pdf_owner imgpdf = open_pdf_bytes(pdfbytes.get());
+    append_pages(doc, imgpdf.get());
+  } catch (const std::exception& failure) {
+    fail_for_entry(entry, failure);
+  }
+}
+
+void save_pdf_replacing(pdf_document* doc, const QString& path) {
+  QSaveFile file(path);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) {
+    fail(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+  }
+  try {
+    const output_owner output(mupdf_call([&](fz_context* ctx) {
+      return fz_new_output(ctx, 1 << 16, &file, write_to_save_file, nullptr, nullptr);
+    }));
+    mupdf_call([&](fz_context* ctx) {
+      pdf_write_document(ctx, doc, output.get(), &pdf_default_write_options);
+    });
+    mupdf_call([&](fz_context* ctx) { fz_close_output(ctx, output.get()); });
+  } catch (const mupdf_error& failure) {
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                : QString::fromStdString(failure.what());
+    fail(QStringLiteral("cannot write \"%1\": %2").arg(path, reason));
+  }
+  if (!file.commit()) {
+    fail(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+  }
+}
+
+}  // namespace quirefold

@@ -1,0 +1,69 @@
+#pragma once
+
+// The thin MuPDF layer of the assembly run: owners for MuPDF objects and the
+// few operations that a run needs. Every failure is a C++ exception.
+
+#include "assembly/mupdf_call.h"
+
+#include <mupdf/pdf.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace quirefold {
+
+template <auto drop>
+struct mupdf_drop {
+  template <typename T>
+  void operator()(T* object) const noexcept {
+    drop(mupdf_context(), object);
+  }
+};
+
+// Owns one MuPDF reference; releasing it only drops, never saves or closes.
+template <typename T, auto drop>
+using mupdf_owner = std::unique_ptr<T, mupdf_drop<drop>>;
+
+using buffer_owner = mupdf_owner<fz_buffer, fz_drop_buffer>;
+using stream_owner = mupdf_owner<fz_stream, fz_drop_stream>;
+using document_owner = mupdf_owner<fz_document, fz_drop_document>;
+using page_owner = mupdf_owner<fz_page, fz_drop_page>;
+using image_owner = mupdf_owner<fz_image, fz_drop_image>;
+using output_owner = mupdf_owner<fz_output, fz_drop_output>;
+using writer_owner = mupdf_owner<fz_document_writer, fz_drop_document_writer>;
+using path_owner = mupdf_owner<fz_path, fz_drop_path>;
+using pixmap_owner = mupdf_owner<fz_pixmap, fz_drop_pixmap>;
+using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
+using obj_owner = mupdf_owner<pdf_obj, pdf_drop_obj>;
+using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;
+
+// The largest page side, in points, that PDF readers accept (200 inches).
+// A larger page is scaled down to it, its image keeping all of its pixels.
+inline constexpr float max_page_side = 14400.0f;
+
+// A new PDF document without pages.
+pdf_owner new_pdf_document();
+
+// Opens the file `entry` as an image or a document and converts all of its
+// pages into a complete PDF held in memory. The kind is taken from the
+// content where MuPDF recognises it, else from the name. Throws, naming the
+// entry, when it is not a regular file or MuPDF cannot read it.
+buffer_owner entry_to_pdf(const QString& entry);
+
+// Opens PDF bytes as a PDF document.
+pdf_owner open_pdf_bytes(fz_buffer* bytes);
+
+// Copies every page of `source` after the last page of `doc`, in order.
+void append_pages(pdf_document* doc, pdf_document* source);
+
+// entry_to_pdf, open_pdf_bytes and append_pages for one entry.
+void append_entry(pdf_document* doc, const QString& entry);
+
+// Writes `doc` with MuPDF's default settings to a temporary file beside
+// `path` and puts it in place of `path` only once it is complete: on any
+// failure an earlier file at `path` stays as it was and no temporary file
+// remains.
+void save_pdf_replacing(pdf_document* doc, const QString& path);
+
+}  // namespace quirefold

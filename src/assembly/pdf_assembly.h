@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace quirefold {
+
+// The name of the output file, in the working directory.
+inline constexpr char output_file_name[] = "vellumjoin..pdf";
+
+// The generate button's command: asks for a folder when none is selected,
+// then runs pic2pdf on the selected folder.
+void create_pdf();
+
+// Binds every entry of `img_dir` (empty: the working directory), in page
+// order, into one PDF and puts it in place of the output file, logging each
+// step. Every failure passes out to the caller; the output file then stays
+// as it was.
+void pic2pdf(const QString& img_dir);
+
+}  // namespace quirefold

@@ -1,0 +1,160 @@
+#include "assembly/png_passthrough.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace quirefold {
+
+namespace {
+
+constexpr std::array<unsigned char, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t read_u32(const unsigned char* at) {
+  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+         (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+}
+
+[[noreturn]] void damaged(const std::string& reason) {
+  throw damaged_png("damaged PNG image: " + reason);
+}
+
+// Inflates the joined IDAT data without keeping the pixels and checks that
+// it holds exactly `height` rows of `row_bytes` each, every one led by a
+// valid filter type. This is what decoding would check, at a fraction of
+// its cost, so that a damaged file is refused now instead of in a reader.
+void check_pixel_data(const std::vector<unsigned char>& zlib_data, std::size_t row_bytes,
+                      std::uint32_t height) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    damaged("cannot start inflating its pixel data");
+  }
+  const std::uint64_t expected = std::uint64_t{height} * (row_bytes + 1);
+  std::array<unsigned char, 1 << 16> chunk{};
+  std::uint64_t produced = 0;
+  int status = Z_OK;
+  bool bad_filter = false;
+  stream.next_in = const_cast<unsigned char*>(zlib_data.data());
+  stream.avail_in = static_cast<uInt>(zlib_data.size());
+  while (status == Z_OK && !bad_filter) {
+    stream.next_out = chunk.data();
+    stream.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t got = chunk.size() - stream.avail_out;
+    for (std::size_t i = 0; i < got && produced + i < expected; ++i) {
+      if ((produced + i) % (row_bytes + 1) == 0 && chunk[i] > 4) {
+        bad_filter = true;
+        break;
+      }
+    }
+    produced += got;
+    if (status == Z_BUF_ERROR && got > 0) {
+      status = Z_OK;  // room ran out, not input: go on
+    }
+    if (produced > expected) {
+      break;
+    }
+  }
+  inflateEnd(&stream);
+  if (bad_filter) {
+    damaged("a row of its pixel data has an unknown filter type");
+  }
+  if (status != Z_STREAM_END) {
+    damaged(status == Z_DATA_ERROR ? "its pixel data is corrupt" : "its pixel data is cut off");
+  }
+  if (produced != expected) {
+    damaged("its pixel data does not match the image's size");
+  }
+}
+
+}  // namespace
+
+std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
+  if (file.size() < png_signature.size() ||
+      std::memcmp(file.data(), png_signature.data(), png_signature.size()) != 0) {
+    damaged("no PNG signature");
+  }
+  png_pixels pixels;
+  int color_type = -1;
+  int interlace = 0;
+  bool transparency = false;
+  bool ended = false;
+  bool idat_done = false;
+  std::size_t at = png_signature.size();
+  while (!ended) {
+    if (file.size() - at < 12) {
+      damaged("the file ends before its IEND chunk");
+    }
+    const std::uint32_t length = read_u32(file.data() + at);
+    const unsigned char* type = file.data() + at + 4;
+    if (length > file.size() - at - 12) {
+      damaged("a chunk is cut off");
+    }
+    const unsigned char* data = type + 4;
+    const std::uint32_t stored_crc = read_u32(data + length);
+    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), type, 4 + length));
+    if (crc != stored_crc) {
+      damaged("the checksum of chunk \"" + std::string(reinterpret_cast<const char*>(type), 4) +
+              "\" is wrong");
+    }
+    const std::string name(reinterpret_cast<const char*>(type), 4);
+    if (at == png_signature.size()) {
+      if (name != "IHDR" || length != 13) {
+        damaged("it does not start with an IHDR chunk");
+      }
+      pixels.width = static_cast<int>(read_u32(data));
+      pixels.height = static_cast<int>(read_u32(data + 4));
+      pixels.bits_per_component = data[8];
+      color_type = data[9];
+      interlace = data[12];
+      if (pixels.width <= 0 || pixels.height <= 0) {
+        damaged("its width or height is zero or too large");
+      }
+    } else if (name == "IDAT") {
+      if (idat_done) {
+        damaged("its IDAT chunks are not consecutive");
+      }
+      pixels.zlib.insert(pixels.zlib.end(), data, data + length);
+    } else {
+      if (!pixels.zlib.empty()) {
+        idat_done = true;
+      }
+      if (name == "tRNS") {
+        transparency = true;
+      } else if (name == "IEND") {
+        ended = true;
+      }
+    }
+    at += 12 + std::size_t{length};
+  }
+  if (pixels.zlib.empty()) {
+    damaged("it has no pixel data");
+  }
+  // Samples per pixel of each PNG colour type: grey, -, RGB, palette,
+  // grey and alpha, -, RGB and alpha.
+  constexpr std::array<int, 7> channels{1, 0, 3, 1, 2, 0, 4};
+  if (color_type < 0 || color_type > 6 || channels[std::size_t(color_type)] == 0) {
+    damaged("it has an invalid colour type");
+  }
+  const int bits = pixels.bits_per_component;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+    damaged("it has an invalid bit depth");
+  }
+  if (interlace != 0) {
+    return std::nullopt;  // rows of seven passes: left to the decoder
+  }
+  const std::size_t row_bytes =
+      (std::size_t(pixels.width) * std::size_t(channels[std::size_t(color_type)]) *
+           std::size_t(bits) + 7) / 8;
+  check_pixel_data(pixels.zlib, row_bytes, static_cast<std::uint32_t>(pixels.height));
+  if ((color_type != 0 && color_type != 2) || transparency) {
+    return std::nullopt;
+  }
+  pixels.colors = channels[std::size_t(color_type)];
+  return pixels;
+}
+
+}  // namespace quirefold

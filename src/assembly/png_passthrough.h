@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace quirefold {
+
+// The compressed pixels of a PNG that a PDF can carry as they are: a Flate
+// stream with the PNG predictor. That is the case for non-interlaced grey
+// or RGB images without transparency, at 1 to 16 bits per component.
+struct png_pixels {
+  int width = 0;
+  int height = 0;
+  int bits_per_component = 0;
+  int colors = 0;                     // 1 (grey) or 3 (RGB)
+  std::vector<unsigned char> zlib;    // the IDAT chunks joined
+};
+
+// A PNG whose structure or pixel data is damaged.
+class damaged_png : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Checks the whole file (chunk lengths and checksums, IEND, and that the
+// pixel data inflates to exactly the image's rows) and returns its pixels
+// when they can go into a PDF unchanged; std::nullopt for a PNG that needs
+// decoding (palette, alpha, transparency, interlacing).
+// Throws damaged_png for a damaged file.
+std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file);
+
+}  // namespace quirefold

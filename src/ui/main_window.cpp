@@ -1,0 +1,81 @@
+#include "ui/main_window.h"
+
+#include "assembly/pdf_assembly.h"
+#include "ui/folder_choice.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextOption>
+#include <QWidget>
+
+#include <exception>
+#include <iostream>
+
+namespace quirefold {
+
+QWidget* window = nullptr;
+QPlainTextEdit* text1 = nullptr;
+QPushButton* bt1 = nullptr;
+QPushButton* bt2 = nullptr;
+QString dirname;
+
+namespace {
+
+QFont log_font() {
+  // "Microsoft YaHei" is asked for first; the others keep Chinese text
+  // readable where it is not installed (Linux, older Windows).
+  QFont font;
+  font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Noto Sans SC"), QStringLiteral("SimHei"),
+                    QStringLiteral("WenQuanYi Micro Hei")});
+  font.setPointSize(12);
+  return font;
+}
+
+QPushButton* make_button(const QString& label, int x, const char* name, void (*command)()) {
+  auto* button = new QPushButton(label, window);
+  button->setGeometry(x, 340, 120, 30);
+  QObject::connect(button, &QPushButton::clicked, [name, command] { run_command(name, command); });
+  return button;
+}
+
+}  // namespace
+
+std::unique_ptr<QWidget> build_main_window() {
+  auto owner = std::make_unique<QWidget>();
+  window = owner.get();
+  window->setWindowTitle(QStringLiteral("QuirefoldV1.0"));
+  window->setGeometry(600, 200, 600, 380);
+  window->setFixedSize(600, 380);
+
+  dirname.clear();
+
+  text1 = new QPlainTextEdit(window);
+  text1->setGeometry(10, 10, 580, 330);
+  text1->setFont(log_font());
+  QPalette palette = text1->palette();
+  palette.setColor(QPalette::Base, QColor(0xA9, 0xE0, 0x24));
+  text1->setPalette(palette);
+  text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text1->setWordWrapMode(QTextOption::WrapAnywhere);
+
+  bt1 = make_button(QStringLiteral("打开图片文件夹"), 80, "open_file", open_file);
+  bt2 = make_button(QStringLiteral("生成PDF文件"), 400, "create_pdf", create_pdf);
+  return owner;
+}
+
+void run_command(const char* name, void (*command)()) noexcept {
+  try {
+    command();
+  } catch (const std::exception& failure) {
+    std::cerr << "quirefold: " << name << " failed: " << failure.what() << std::endl;
+  } catch (...) {
+    std::cerr << "quirefold: " << name << " failed: unknown error" << std::endl;
+  }
+}
+
+}  // namespace quirefold

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace quirefold {
+
+// The process-wide objects of the tool. They are created by
+// build_main_window() and live until its owner is released.
+extern QWidget* window;
+extern QPlainTextEdit* text1;
+extern QPushButton* bt1;
+extern QPushButton* bt2;
+// The selected folder: empty when none is selected.
+extern QString dirname;
+
+// Creates the window, the log panel and both buttons and resets `dirname`.
+// The caller keeps the returned owner alive while the window is in use.
+std::unique_ptr<QWidget> build_main_window();
+
+// Runs one button's command. A failure that escapes it is reported on
+// standard error, naming the command, and the event loop goes on.
+void run_command(const char* name, void (*command)()) noexcept;
+
+}  // namespace quirefold

@@ -1,0 +1,161 @@
+#include "support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quirefold::testing {
+
+working_folder::working_folder() : previous_(QDir::currentPath()) {
+  EXPECT_TRUE(dir_.isValid());
+  EXPECT_TRUE(QDir::setCurrent(dir_.path()));
+}
+
+working_folder::~working_folder() { QDir::setCurrent(previous_); }
+
+QString working_folder::make_folder(const QString& name) const {
+  EXPECT_TRUE(QDir(dir_.path()).mkpath(name));
+  return file(name);
+}
+
+QStringList working_folder::names() const {
+  QStringList names = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot);
+  names.sort();
+  return names;
+}
+
+QImage test_pattern(int width, int height, QImage::Format format) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, ((x ^ y) * 3) % 256));
+    }
+  }
+  return image.convertToFormat(format);
+}
+
+void save_image(const QImage& image, const QString& path, const char* format, int quality) {
+  ASSERT_TRUE(image.save(path, format, quality)) << path.toStdString();
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  ASSERT_EQ(reader.format().toUpper(), QByteArray(format).toUpper()) << path.toStdString();
+}
+
+void write_image(const QString& path, int width, int height, const char* format) {
+  save_image(test_pattern(width, height), path, format);
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray read_bytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+QByteArray make_pdf(const std::vector<QSizeF>& pages) {
+  const buffer_owner bytes(mupdf_call([](fz_context* ctx) { return fz_new_buffer(ctx, 1024); }));
+  fz_output* output =
+      mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); });
+  const writer_owner writer(
+      mupdf_call([&](fz_context* ctx) { return fz_new_pdf_writer_with_output(ctx, output, ""); }));
+  for (const QSizeF& size : pages) {
+    const fz_rect box = fz_make_rect(0, 0, float(size.width()), float(size.height()));
+    fz_device* device = mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer.get(), box); });
+    // A filled square marks the page, so that it has content to copy.
+    const path_owner path(mupdf_call([](fz_context* ctx) { return fz_new_path(ctx); }));
+    mupdf_call([&](fz_context* ctx) { fz_rectto(ctx, path.get(), 10, 10, 40, 40); });
+    const float black[3] = {0, 0, 0};
+    mupdf_call([&](fz_context* ctx) {
+      fz_fill_path(ctx, device, path.get(), 0, fz_identity, fz_device_rgb(ctx), black, 1.0f,
+                   fz_default_color_params);
+    });
+    mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer.get()); });
+  }
+  mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
+  unsigned char* data = nullptr;
+  const size_t size = mupdf_call([&](fz_context* ctx) { return fz_buffer_storage(ctx, bytes.get(), &data); });
+  return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+pdf_owner open_pdf_file(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  return pdf_owner(mupdf_call([&](fz_context* ctx) { return pdf_open_document(ctx, name.constData()); }));
+}
+
+std::vector<QSizeF> page_sizes(pdf_document* doc) {
+  std::vector<QSizeF> sizes;
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, doc); });
+  for (int i = 0; i < count; ++i) {
+    const page_owner page(mupdf_call([&](fz_context* ctx) {
+      return fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), i);
+    }));
+    const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
+    sizes.emplace_back(box.x1 - box.x0, box.y1 - box.y0);
+  }
+  return sizes;
+}
+
+std::vector<QSizeF> page_sizes(const QString& path) { return page_sizes(open_pdf_file(path).get()); }
+
+namespace {
+
+std::string name_of(pdf_obj* obj) {
+  fz_context* ctx = mupdf_context();
+  if (pdf_is_array(ctx, obj)) {
+    obj = pdf_array_get(ctx, obj, 0);
+  }
+  return pdf_is_name(ctx, obj) ? pdf_to_name(ctx, obj) : "";
+}
+
+}  // namespace
+
+std::vector<pdf_image> pdf_images(pdf_document* doc) {
+  std::vector<pdf_image> images;
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_xref_len(ctx, doc); });
+  for (int num = 1; num < count; ++num) {
+    const obj_owner obj(mupdf_call([&](fz_context* ctx) { return pdf_load_object(ctx, doc, num); }));
+    fz_context* ctx = mupdf_context();
+    if (!pdf_is_dict(ctx, obj.get()) ||
+        !pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)), PDF_NAME(Image))) {
+      continue;
+    }
+    pdf_image image;
+    image.filter = name_of(pdf_dict_get(ctx, obj.get(), PDF_NAME(Filter)));
+    image.width = pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Width)));
+    image.height = pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Height)));
+    image.bits_per_component = pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(BitsPerComponent)));
+    image.colorspace = name_of(pdf_dict_get(ctx, obj.get(), PDF_NAME(ColorSpace)));
+    const buffer_owner raw(
+        mupdf_call([&](fz_context* c) { return pdf_load_raw_stream_number(c, doc, num); }));
+    image.raw = QByteArray(reinterpret_cast<const char*>(raw->data), qsizetype(raw->len));
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+QImage render_page(pdf_document* doc, int number, int pixels_across) {
+  const page_owner page(mupdf_call([&](fz_context* ctx) {
+    return fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), number);
+  }));
+  const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
+  const float scale = float(pixels_across) / (box.x1 - box.x0);
+  const pixmap_owner pixmap(mupdf_call([&](fz_context* ctx) {
+    return fz_new_pixmap_from_page(ctx, page.get(), fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+  }));
+  const QImage view(pixmap->samples, pixmap->w, pixmap->h, int(pixmap->stride), QImage::Format_RGB888);
+  return view.copy();
+}
+
+}  // namespace quirefold::testing

@@ -1,0 +1,72 @@
+#pragma once
+
+// Fixtures and PDF inspection shared by the tests.
+
+#include "assembly/mupdf_layer.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace quirefold::testing {
+
+// A fresh temporary folder that is the working directory while it lives.
+class working_folder {
+ public:
+  working_folder();
+  ~working_folder();
+  working_folder(const working_folder&) = delete;
+  working_folder& operator=(const working_folder&) = delete;
+
+  QString path() const { return dir_.path(); }
+  // `name` inside the folder, created with its parents where asked.
+  QString file(const QString& name) const { return dir_.filePath(name); }
+  QString make_folder(const QString& name) const;
+  // The names in the folder, sorted, hidden ones included.
+  QStringList names() const;
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+// A w × h picture whose pixels differ enough to tell rows, columns and
+// colours apart.
+QImage test_pattern(int width, int height, QImage::Format format = QImage::Format_RGB32);
+
+// Saves `image` as `format` ("PNG", "JPEG", "BMP") and checks that the file
+// really is of that kind, so that a test cannot silently use another one.
+void save_image(const QImage& image, const QString& path, const char* format, int quality = -1);
+void write_image(const QString& path, int width, int height, const char* format);
+
+void write_bytes(const QString& path, const QByteArray& bytes);
+QByteArray read_bytes(const QString& path);
+
+// A PDF with one page per size (in points), each with its number as text.
+QByteArray make_pdf(const std::vector<QSizeF>& pages);
+
+pdf_owner open_pdf_file(const QString& path);
+std::vector<QSizeF> page_sizes(pdf_document* doc);
+std::vector<QSizeF> page_sizes(const QString& path);
+
+// What a PDF holds of one image object.
+struct pdf_image {
+  std::string filter;  // "" when stored raw
+  int width = 0;
+  int height = 0;
+  int bits_per_component = 0;
+  std::string colorspace;
+  QByteArray raw;  // the stream as stored
+};
+std::vector<pdf_image> pdf_images(pdf_document* doc);
+
+// Renders page `number` so that one image pixel of width `pixels` across the
+// page becomes one pixel, as RGB.
+QImage render_page(pdf_document* doc, int number, int pixels_across);
+
+}  // namespace quirefold::testing

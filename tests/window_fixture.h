@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/folder_choice.h"
+#include "ui/main_window.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quirefold::testing {
+
+// A fresh main window for each test, with the real folder chooser restored
+// afterwards.
+class window_test : public ::testing::Test {
+ protected:
+  void SetUp() override { owner_ = build_main_window(); }
+  void TearDown() override {
+    choose_folder = platform_folder_chooser;
+    owner_.reset();
+  }
+
+ private:
+  std::unique_ptr<QWidget> owner_;
+};
+
+}  // namespace quirefold::testing
