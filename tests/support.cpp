@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace quirefold::testing {
@@ -52,6 +54,41 @@ void write_image(const QString& path, int width, int height, const char* format)
   save_image(test_pattern(width, height), path, format);
 }
 
+QByteArray png_file_chunk(const png_chunk& chunk) {
+  QByteArray out;
+  const auto put32 = [&out](quint32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      out.append(char((value >> shift) & 0xff));
+    }
+  };
+  put32(quint32(chunk.data.size()));
+  const QByteArray body = chunk.type + chunk.data;
+  out.append(body);
+  put32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+  return out;
+}
+
+QByteArray make_png(int width, int height, int bit_depth, int color_type, const QByteArray& rows,
+                    const std::vector<png_chunk>& extra, int interlace) {
+  QByteArray header(13, '\0');
+  for (int i = 0; i < 4; ++i) {
+    header[i] = char((width >> (24 - 8 * i)) & 0xff);
+    header[4 + i] = char((height >> (24 - 8 * i)) & 0xff);
+  }
+  header[8] = char(bit_depth);
+  header[9] = char(color_type);
+  header[12] = char(interlace);
+  QByteArray file("\x89PNG\r\n\x1a\n", 8);
+  file += png_file_chunk({"IHDR", header});
+  for (const png_chunk& chunk : extra) {
+    file += png_file_chunk(chunk);
+  }
+  // qCompress adds a 4-byte length before the zlib stream.
+  file += png_file_chunk({"IDAT", qCompress(rows).mid(4)});
+  file += png_file_chunk({"IEND", {}});
+  return file;
+}
+
 void write_bytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -89,6 +126,33 @@ QByteArray make_pdf(const std::vector<QSizeF>& pages) {
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+QByteArray pdf_bytes(pdf_document* doc, const pdf_write_options* options) {
+  const buffer_owner bytes(mupdf_call([](fz_context* ctx) { return fz_new_buffer(ctx, 1024); }));
+  const output_owner output(
+      mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); }));
+  mupdf_call([&](fz_context* ctx) {
+    pdf_write_document(ctx, doc, output.get(), options ? options : &pdf_default_write_options);
+  });
+  mupdf_call([&](fz_context* ctx) { fz_close_output(ctx, output.get()); });
+  return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+}
+
+pdf_owner open_pdf(const QByteArray& bytes) {
+  const buffer_owner buffer(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                          size_t(bytes.size()));
+  }));
+  return open_pdf_bytes(buffer.get());
+}
+
+QByteArray encrypted_pdf(const QByteArray& pdf, const char* password) {
+  pdf_write_options options = pdf_default_write_options;
+  options.do_encrypt = PDF_ENCRYPT_AES_256;
+  qstrncpy(options.upwd_utf8, password, sizeof options.upwd_utf8);
+  qstrncpy(options.opwd_utf8, password, sizeof options.opwd_utf8);
+  return pdf_bytes(open_pdf(pdf).get(), &options);
+}
+
 pdf_owner open_pdf_file(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   return pdf_owner(mupdf_call([&](fz_context* ctx) { return pdf_open_document(ctx, name.constData()); }));
@@ -99,7 +163,7 @@ std::vector<QSizeF> page_sizes(pdf_document* doc) {
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, doc); });
   for (int i = 0; i < count; ++i) {
     const page_owner page(mupdf_call([&](fz_context* ctx) {
-      return fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), i);
+      return fz_load_page(ctx, &doc->super, i);
     }));
     const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
     sizes.emplace_back(box.x1 - box.x0, box.y1 - box.y0);
@@ -146,9 +210,11 @@ std::vector<pdf_image> pdf_images(pdf_document* doc) {
 }
 
 QImage render_page(pdf_document* doc, int number, int pixels_across) {
-  const page_owner page(mupdf_call([&](fz_context* ctx) {
-    return fz_load_page(ctx, reinterpret_cast<fz_document*>(doc), number);
-  }));
+  return render_page(&doc->super, number, pixels_across);
+}
+
+QImage render_page(fz_document* doc, int number, int pixels_across) {
+  const page_owner page(mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, doc, number); }));
   const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
   const float scale = float(pixels_across) / (box.x1 - box.x0);
   const pixmap_owner pixmap(mupdf_call([&](fz_context* ctx) {

@@ -44,11 +44,29 @@ QImage test_pattern(int width, int height, QImage::Format format = QImage::Forma
 void save_image(const QImage& image, const QString& path, const char* format, int quality = -1);
 void write_image(const QString& path, int width, int height, const char* format);
 
+// A PNG made chunk by chunk: the header, `rows` (each led by its filter
+// byte) deflated into one IDAT, then IEND. `extra` chunks (type and data)
+// go before the IDAT.
+struct png_chunk {
+  QByteArray type;
+  QByteArray data;
+};
+QByteArray png_file_chunk(const png_chunk& chunk);
+QByteArray make_png(int width, int height, int bit_depth, int color_type, const QByteArray& rows,
+                    const std::vector<png_chunk>& extra = {}, int interlace = 0);
+
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);
 
 // A PDF with one page per size (in points), each with its number as text.
 QByteArray make_pdf(const std::vector<QSizeF>& pages);
+
+// `doc` written as a PDF file would be, with `options` (MuPDF's defaults
+// when null).
+QByteArray pdf_bytes(pdf_document* doc, const pdf_write_options* options = nullptr);
+pdf_owner open_pdf(const QByteArray& bytes);
+// The same PDF, readable only with the user password `password`.
+QByteArray encrypted_pdf(const QByteArray& pdf, const char* password);
 
 pdf_owner open_pdf_file(const QString& path);
 std::vector<QSizeF> page_sizes(pdf_document* doc);
@@ -67,6 +85,7 @@ std::vector<pdf_image> pdf_images(pdf_document* doc);
 
 // Renders page `number` so that one image pixel of width `pixels` across the
 // page becomes one pixel, as RGB.
+QImage render_page(fz_document* doc, int number, int pixels_across);
 QImage render_page(pdf_document* doc, int number, int pixels_across);
 
 }  // namespace quirefold::testing

@@ -35,8 +35,9 @@ auto mupdf_call_on(fz_context* ctx, Call&& call) {
   using result_t = std::invoke_result_t<Call&, fz_context*>;
   static_assert(std::is_void_v<result_t> || std::is_trivially_copyable_v<result_t>,
                 "a value that a longjmp may skip must be trivial");
-  bool failed = false;
-  int code = 0;
+  // volatile: set in fz_catch, after the longjmp, and read after it.
+  volatile bool failed = false;
+  volatile int code = 0;
   // Filled in fz_catch, once fz_try has been left for good.
   std::string message;
   if constexpr (std::is_void_v<result_t>) {
