@@ -1,0 +1,240 @@
+#include "assembly/pdf_assembly.h"
+
+#include "support.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace quirefold::testing {
+namespace {
+
+const QString start_line = QStringLiteral("正在生成PDF，加入\n");
+const QString closing_text = QStringLiteral("保存vellumjoin..PDF完毕！");
+const QString output = QString::fromLatin1(output_file_name);
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Images 100 points wide whose heights tell the pages apart.
+void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages) {
+  for (const auto& [name, height] : pages) {
+    QImage image = test_pattern(100, height);
+    image.setDotsPerMeterX(2835);  // 72 dpi: a point a pixel
+    image.setDotsPerMeterY(2835);
+    save_image(image, folder + QLatin1Char('/') + name, "JPEG");
+  }
+}
+
+std::vector<double> page_heights(const QString& pdf) {
+  std::vector<double> heights;
+  for (const QSizeF& size : page_sizes(pdf)) {
+    heights.push_back(std::round(size.height()));
+  }
+  return heights;
+}
+
+std::string failure_of(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+using generate_run_test = window_test;
+
+TEST_F(generate_run_test, binds_the_entries_in_number_order_into_the_working_directory) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("10.jpg"), 70}, {QStringLiteral("2.jpg"), 60},
+                     {QStringLiteral("1.jpg"), 50}});
+  QElapsedTimer clock;
+  clock.start();
+  pic2pdf(pics);
+  EXPECT_GE(clock.elapsed(), 400);  // a pause before the entries and one for each
+
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{50, 60, 70}));
+  EXPECT_EQ(text1->toPlainText(), start_line + native(pics + QStringLiteral("/1.jpg\n")) +
+                                      native(pics + QStringLiteral("/2.jpg\n")) +
+                                      native(pics + QStringLiteral("/10.jpg\n")) + closing_text);
+  EXPECT_FALSE(QFile::exists(pics + QLatin1Char('/') + output));
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+}
+
+TEST_F(generate_run_test, replaces_an_earlier_output) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 30}});
+  write_bytes(cwd.file(output), make_pdf({{10, 10}, {10, 10}}));
+  pic2pdf(pics);
+  EXPECT_EQ(page_heights(cwd.file(output)), std::vector<double>{30});
+}
+
+TEST_F(generate_run_test, a_multi_page_document_goes_in_at_its_place) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("3.jpg"), 40}});
+  write_bytes(pics + QStringLiteral("/2.pdf"), make_pdf({{100, 20}, {100, 30}}));
+  save_image(test_pattern(100, 50), pics + QStringLiteral("/4.png"), "PNG");
+  pic2pdf(pics);
+  const auto heights = page_heights(cwd.file(output));
+  ASSERT_EQ(heights.size(), 5u);
+  EXPECT_EQ(std::vector<double>(heights.begin(), heights.begin() + 4),
+            (std::vector<double>{10, 20, 30, 40}));
+}
+
+struct failing_run {
+  const char* name;
+  std::function<void(const QString& pics, const working_folder& cwd)> prepare;
+  const char* culprit;      // named in the report
+  const char* last_logged;  // the panel's last line, relative to the folder; "" for the start line
+};
+
+class failing_run_test : public window_test, public ::testing::WithParamInterface<failing_run> {};
+
+TEST_P(failing_run_test, leaves_the_earlier_output_as_it_was_and_names_the_culprit) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  GetParam().prepare(pics, cwd);
+  const QStringList names_before = cwd.names();
+
+  const std::string report = failure_of([&] { pic2pdf(pics); });
+  EXPECT_NE(report.find(native(pics + QLatin1Char('/') + QLatin1String(GetParam().culprit)).toStdString()),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(cwd.names(), names_before);  // no temporary file left behind
+  const QString expected_end = *GetParam().last_logged == '\0'
+                                   ? start_line
+                                   : native(pics + QLatin1Char('/') +
+                                            QLatin1String(GetParam().last_logged)) + QLatin1Char('\n');
+  EXPECT_TRUE(text1->toPlainText().endsWith(expected_end)) << text1->toPlainText().toStdString();
+  EXPECT_FALSE(text1->toPlainText().contains(closing_text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    failures, failing_run_test,
+    ::testing::Values(
+        failing_run{"name_not_a_number",
+                    [](const QString& pics, const working_folder&) {
+                      write_bytes(pics + QStringLiteral("/cover.jpg"), "x");
+                    },
+                    "cover.jpg", ""},
+        failing_run{"numbered_sub_folder",
+                    [](const QString& pics, const working_folder&) { QDir(pics).mkdir(QStringLiteral("3")); },
+                    "3", "3"},
+        failing_run{"damaged_image",
+                    [](const QString& pics, const working_folder&) {
+                      write_bytes(pics + QStringLiteral("/3.png"), make_png(10, 10, 8, 0, "\0\1\2", {}));
+                    },
+                    "3.png", "3.png"},
+        failing_run{"text_named_png",
+                    [](const QString& pics, const working_folder&) {
+                      write_bytes(pics + QStringLiteral("/4.png"), "this is not a picture\n");
+                    },
+                    "4.png", "4.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(generate_run_test, an_output_that_cannot_be_replaced_fails_and_leaves_no_temporary_file) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  cwd.make_folder(output);
+  const std::string report = failure_of([&] { pic2pdf(pics); });
+  EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
+  EXPECT_NE(report.find(output_file_name), std::string::npos) << report;
+  EXPECT_TRUE(QFileInfo(cwd.file(output)).isDir());
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+  EXPECT_TRUE(text1->toPlainText().endsWith(native(pics + QStringLiteral("/1.jpg\n"))));
+}
+
+TEST_F(generate_run_test, the_image_folder_as_working_directory_fails_on_the_earlier_output) {
+  working_folder cwd;
+  write_pages(cwd.path(), {{QStringLiteral("1.jpg"), 10}});
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  const std::string report = failure_of([] { pic2pdf(QString()); });
+  EXPECT_NE(report.find(output_file_name), std::string::npos) << report;
+  EXPECT_EQ(text1->toPlainText(), start_line);
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+}
+
+TEST_F(generate_run_test, generate_without_a_folder_asks_for_one_first) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  QString chooser_start;
+  choose_folder = [&](QWidget*, const QString&, const QString& start) {
+    chooser_start = start;
+    return pics;
+  };
+  create_pdf();
+  EXPECT_EQ(chooser_start, native(cwd.path()));
+  EXPECT_EQ(dirname, pics);
+  // The chosen path was written, then cleared by the run.
+  EXPECT_EQ(text1->toPlainText(), start_line + native(pics + QStringLiteral("/1.jpg\n")) + closing_text);
+  EXPECT_EQ(page_heights(cwd.file(output)), std::vector<double>{10});
+}
+
+TEST_F(generate_run_test, after_a_cancel_the_working_directory_is_bound_with_bare_names) {
+  working_folder cwd;
+  write_pages(cwd.path(), {{QStringLiteral("2.jpg"), 20}, {QStringLiteral("1.jpg"), 10}});
+  choose_folder = [](QWidget*, const QString&, const QString&) { return QString(); };
+  create_pdf();
+  EXPECT_EQ(text1->toPlainText(), start_line + QStringLiteral("1.jpg\n2.jpg\n") + closing_text);
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
+}
+
+TEST_F(generate_run_test, a_run_started_at_a_refresh_point_runs_nested_and_the_outer_run_wins) {
+  working_folder cwd;
+  const QString outer = cwd.make_folder(QStringLiteral("outer"));
+  const QString inner = cwd.make_folder(QStringLiteral("inner"));
+  write_pages(outer, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  write_pages(inner, {{QStringLiteral("1.jpg"), 30}});
+  dirname = inner;
+  // A press of the generate button waiting when the outer run refreshes.
+  QMetaObject::invokeMethod(bt2, [] { bt2->click(); }, Qt::QueuedConnection);
+  pic2pdf(outer);
+  EXPECT_EQ(text1->toPlainText(),
+            start_line + native(inner + QStringLiteral("/1.jpg\n")) + closing_text +
+                native(outer + QStringLiteral("/1.jpg\n")) + native(outer + QStringLiteral("/2.jpg\n")) +
+                closing_text);
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
+}
+
+TEST_F(generate_run_test, closing_the_window_during_a_run_lets_it_finish_then_ends_normally) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  dirname = pics;
+  window->show();
+  QTimer::singleShot(0, bt2, [] {
+    // The close waits in the queue until the run's first refresh.
+    QMetaObject::invokeMethod(window, [] { window->close(); }, Qt::QueuedConnection);
+    bt2->click();
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
+  EXPECT_TRUE(text1->toPlainText().endsWith(closing_text));
+}
+
+TEST_F(generate_run_test, an_empty_folder_gives_a_pdf_without_pages) {
+  working_folder cwd;
+  const QString empty = cwd.make_folder(QStringLiteral("empty"));
+  pic2pdf(empty);
+  EXPECT_EQ(text1->toPlainText(), start_line + closing_text);
+  EXPECT_TRUE(page_sizes(cwd.file(output)).empty());
+}
+
+}  // namespace
+}  // namespace quirefold::testing

@@ -218,6 +218,9 @@ void write_to_save_file(fz_context* ctx, void* state, const void* data, size_t s
   }
 }
 
+// Where the next byte goes; the PDF writer records object offsets with it.
+int64_t tell_save_file(fz_context*, void* state) { return static_cast<QSaveFile*>(state)->pos(); }
+
 }  // namespace
 
 fz_context* mupdf_context() {
@@ -282,6 +285,7 @@ void save_pdf_replacing(pdf_document* doc, const QString& path) {
     const output_owner output(mupdf_call([&](fz_context* ctx) {
       return fz_new_output(ctx, 1 << 16, &file, write_to_save_file, nullptr, nullptr);
     }));
+    output->tell = tell_save_file;
     mupdf_call([&](fz_context* ctx) {
       pdf_write_document(ctx, doc, output.get(), &pdf_default_write_options);
     });
