@@ -51,8 +51,12 @@ TEST_P(png_layout_test, carries_only_what_a_pdf_can_show_unchanged) {
   EXPECT_EQ(pixels->height, 4);
   EXPECT_EQ(pixels->bits_per_component, c.bit_depth);
   EXPECT_EQ(pixels->colors, c.colors);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels->zlib.data()), qsizetype(pixels->zlib.size())),
-            qCompress(plain_rows(4, c.row_bytes)).mid(4));
+  QByteArray joined;
+  for (const auto& part : pixels->zlib) {
+    joined.append(reinterpret_cast<const char*>(part.data()), qsizetype(part.size()));
+  }
+  EXPECT_EQ(joined, qCompress(plain_rows(4, c.row_bytes)).mid(4));
+  EXPECT_EQ(pixels->zlib_size, std::size_t(joined.size()));
 }
 
 const png_chunk palette{"PLTE", QByteArray(3 * 256, '\x40')};

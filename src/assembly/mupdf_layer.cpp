@@ -24,7 +24,8 @@ constexpr float points_per_inch = 72.0f;
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
-QByteArray read_regular_file(const QString& entry) {
+// The whole file, read straight into a MuPDF buffer.
+buffer_owner read_regular_file(const QString& entry) {
   const QFileInfo info(entry);
   if (info.isDir()) {
     fail(QStringLiteral("it is a folder, not an image or document"));
@@ -40,43 +41,57 @@ QByteArray read_regular_file(const QString& entry) {
   if (!file.open(QIODevice::ReadOnly)) {
     fail(QStringLiteral("cannot open it: %1").arg(file.errorString()));
   }
-  QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
+  const auto size = static_cast<size_t>(std::max<qint64>(file.size(), 0));
+  buffer_owner buffer(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size + 1); }));
+  const qint64 got = file.read(reinterpret_cast<char*>(buffer->data), static_cast<qint64>(size));
+  if (got < 0 || file.error() != QFileDevice::NoError) {
     fail(QStringLiteral("cannot read it: %1").arg(file.errorString()));
   }
-  return data;
+  buffer->len = static_cast<size_t>(got);
+  // It grew since it was measured: take the rest too.
+  const QByteArray rest = file.readAll();
+  if (!rest.isEmpty()) {
+    mupdf_call([&](fz_context* ctx) {
+      fz_append_data(ctx, buffer.get(), rest.constData(), static_cast<size_t>(rest.size()));
+    });
+  }
+  return buffer;
 }
 
-buffer_owner to_buffer(const QByteArray& data) {
-  return buffer_owner(mupdf_call([&](fz_context* ctx) {
-    return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(data.constData()),
-                                          static_cast<size_t>(data.size()));
-  }));
-}
-
-int image_format(const QByteArray& data) {
-  if (data.size() < 8) {
+int image_format(fz_buffer* file) {
+  if (file->len < 8) {
     return FZ_IMAGE_UNKNOWN;
   }
-  unsigned char head[8];
-  std::memcpy(head, data.constData(), sizeof head);
-  return mupdf_call([&](fz_context* ctx) { return fz_recognize_image_format(ctx, head); });
+  return mupdf_call([&](fz_context* ctx) { return fz_recognize_image_format(ctx, file->data); });
 }
 
-bool looks_like_pdf(const QByteArray& data) {
+bool looks_like_pdf(fz_buffer* file) {
   // Readers accept a PDF header within the first kilobyte.
-  return data.left(1024).contains("%PDF-");
+  const QByteArrayView head(file->data, static_cast<qsizetype>(std::min<size_t>(file->len, 1024)));
+  return head.contains(QByteArrayView("%PDF-"));
+}
+
+bool is_single_image(fz_buffer* file, int format) {
+  if (format == FZ_IMAGE_UNKNOWN) {
+    return false;
+  }
+  // A TIFF may hold several pages: MuPDF's image document shows them all.
+  return format != FZ_IMAGE_TIFF || mupdf_call([&](fz_context* ctx) {
+           return fz_load_tiff_subimage_count(ctx, file->data, file->len);
+         }) <= 1;
 }
 
 // A PNG whose compressed pixels go into the PDF as they are, described to
 // MuPDF as a Flate stream with the PNG predictor. The colour space and the
 // resolution come from MuPDF's own reading of the file, so the page gets
 // the same size as MuPDF's ordinary path gives it.
-image_owner png_image(fz_buffer* file, png_pixels pixels) {
+image_owner png_image(fz_buffer* file, const png_pixels& pixels) {
   const image_owner info(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
-  buffer_owner zlib(mupdf_call([&](fz_context* ctx) {
-    return fz_new_buffer_from_copied_data(ctx, pixels.zlib.data(), pixels.zlib.size());
-  }));
+  buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, pixels.zlib_size + 1); }));
+  for (const auto& part : pixels.zlib) {
+    std::memcpy(zlib->data + zlib->len, part.data(), part.size());
+    zlib->len += part.size();
+  }
   fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
   compressed->params.type = FZ_IMAGE_FLATE;
@@ -98,11 +113,20 @@ image_owner png_image(fz_buffer* file, png_pixels pixels) {
 
 image_owner load_image(fz_buffer* file, int format) {
   if (format == FZ_IMAGE_PNG) {
-    if (auto pixels = png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
-      return png_image(file, std::move(*pixels));
+    if (const auto pixels = png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
+      return png_image(file, *pixels);
     }
   }
   return image_owner(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+}
+
+// Whether MuPDF puts the image into a PDF with its compressed data as it
+// is: then it needs no round trip through a PDF of its own.
+bool keeps_its_data(fz_image* image) {
+  const fz_compressed_buffer* compressed =
+      mupdf_call([&](fz_context* ctx) { return fz_compressed_image_buffer(ctx, image); });
+  return compressed != nullptr &&
+         (compressed->params.type == FZ_IMAGE_JPEG || compressed->params.type == FZ_IMAGE_FLATE);
 }
 
 fz_rect fit_page(fz_rect box, float& scale) {
@@ -111,9 +135,14 @@ fz_rect fit_page(fz_rect box, float& scale) {
   return fz_transform_rect(box, fz_scale(scale, scale));
 }
 
-// One page showing the image upright, sized by its resolution, as MuPDF's
-// image documents do.
-void write_image_page(fz_document_writer* writer, fz_image* image) {
+// The page of an image: upright, sized by its resolution, as MuPDF's image
+// documents show it, and scaled down to the largest page readers accept.
+struct image_page {
+  fz_rect box;
+  fz_matrix placement;
+};
+
+image_page place_image(fz_image* image) {
   int xres = 0;
   int yres = 0;
   fz_image_resolution(image, &xres, &yres);
@@ -130,13 +159,31 @@ void write_image_page(fz_document_writer* writer, fz_image* image) {
   const fz_rect box = fit_page(fz_make_rect(0, 0, w, h), scale);
   const fz_matrix upright =
       mupdf_call([&](fz_context* ctx) { return fz_image_orientation_matrix(ctx, image); });
-  const fz_matrix placement = fz_concat(fz_post_scale(upright, w, h), fz_scale(scale, scale));
-  fz_device* device =
-      mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, box); });
+  return {box, fz_concat(fz_post_scale(upright, w, h), fz_scale(scale, scale))};
+}
+
+void draw_image(fz_device* device, fz_image* image, const image_page& page) {
   mupdf_call([&](fz_context* ctx) {
-    fz_fill_image(ctx, device, image, placement, 1.0f, fz_default_color_params);
+    fz_fill_image(ctx, device, image, page.placement, 1.0f, fz_default_color_params);
   });
-  mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
+}
+
+// Adds the image's page to `doc` directly, as the PDF writer would make it.
+void add_image_page(pdf_document* doc, fz_image* image) {
+  const image_page page = place_image(image);
+  pdf_obj* resources_out = nullptr;
+  fz_buffer* contents_out = nullptr;
+  const device_owner device(mupdf_call([&](fz_context* ctx) {
+    return pdf_page_write(ctx, doc, page.box, &resources_out, &contents_out);
+  }));
+  const obj_owner resources(resources_out);
+  const buffer_owner contents(contents_out);
+  draw_image(device.get(), image, page);
+  mupdf_call([&](fz_context* ctx) { fz_close_device(ctx, device.get()); });
+  const obj_owner page_object(mupdf_call([&](fz_context* ctx) {
+    return pdf_add_page(ctx, doc, page.box, 0, resources.get(), contents.get());
+  }));
+  mupdf_call([&](fz_context* ctx) { pdf_insert_page(ctx, doc, -1, page_object.get()); });
 }
 
 document_owner open_document(fz_buffer* file, const QByteArray& magic) {
@@ -170,38 +217,56 @@ void write_document_pages(fz_document_writer* writer, fz_document* document) {
   }
 }
 
-buffer_owner convert_entry(const QString& entry) {
-  const QByteArray data = read_regular_file(entry);
-  const buffer_owner file = to_buffer(data);
-
-  buffer_owner bytes(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, file->len + 4096); }));
+// Converts what `draw` writes into a complete PDF held in memory.
+template <typename Draw>
+buffer_owner to_pdf_bytes(size_t size_hint, Draw&& draw) {
+  buffer_owner bytes(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size_hint + 4096); }));
   fz_output* output =
       mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); });
   // The writer owns `output` from here on, even when it fails to start.
-  // "compress" deflates the decoded images and the page contents.
+  // "compress" deflates decoded images and page contents.
   const writer_owner writer(mupdf_call([&](fz_context* ctx) {
     return fz_new_pdf_writer_with_output(ctx, output, "compress");
   }));
-
-  const int format = image_format(data);
-  const bool multi_page_tiff =
-      format == FZ_IMAGE_TIFF && mupdf_call([&](fz_context* ctx) {
-        return fz_load_tiff_subimage_count(ctx, file->data, file->len);
-      }) > 1;
-  if (format != FZ_IMAGE_UNKNOWN && !multi_page_tiff) {
-    const image_owner image = load_image(file.get(), format);
-    write_image_page(writer.get(), image.get());
-  } else {
-    // The name's extension decides for kinds whose content MuPDF does not
-    // recognise by itself (XPS, EPUB, CBZ, ...).
-    const QByteArray magic = looks_like_pdf(data)    ? QByteArrayLiteral("application/pdf")
-                             : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
-                                                          : QFileInfo(entry).fileName().toUtf8();
-    const document_owner document = open_document(file.get(), magic);
-    write_document_pages(writer.get(), document.get());
-  }
+  draw(writer.get());
   mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
   return bytes;
+}
+
+void append_pdf_bytes(pdf_document* doc, fz_buffer* pdfbytes) {
+  const pdf_owner imgpdf = open_pdf_bytes(pdfbytes);
+  append_pages(doc, imgpdf.get());
+}
+
+void add_entry(pdf_document* doc, const QString& entry) {
+  const buffer_owner file = read_regular_file(entry);
+  const int format = image_format(file.get());
+  if (is_single_image(file.get(), format)) {
+    const image_owner image = load_image(file.get(), format);
+    if (keeps_its_data(image.get())) {
+      add_image_page(doc, image.get());
+    } else {
+      const buffer_owner pdfbytes = to_pdf_bytes(file->len, [&](fz_document_writer* writer) {
+        const image_page page = place_image(image.get());
+        fz_device* device =
+            mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, page.box); });
+        draw_image(device, image.get(), page);
+        mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
+      });
+      append_pdf_bytes(doc, pdfbytes.get());
+    }
+    return;
+  }
+  // The name's extension decides for kinds whose content MuPDF does not
+  // recognise by itself (XPS, EPUB, CBZ, ...).
+  const QByteArray magic = looks_like_pdf(file.get())    ? QByteArrayLiteral("application/pdf")
+                           : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
+                                                        : QFileInfo(entry).fileName().toUtf8();
+  const document_owner imgdoc = open_document(file.get(), magic);
+  const buffer_owner pdfbytes = to_pdf_bytes(file->len, [&](fz_document_writer* writer) {
+    write_document_pages(writer, imgdoc.get());
+  });
+  append_pdf_bytes(doc, pdfbytes.get());
 }
 
 [[noreturn]] void fail_for_entry(const QString& entry, const std::exception& failure) {
@@ -241,14 +306,6 @@ pdf_owner new_pdf_document() {
   return pdf_owner(mupdf_call([](fz_context* ctx) { return pdf_create_document(ctx); }));
 }
 
-buffer_owner entry_to_pdf(const QString& entry) {
-  try {
-    return convert_entry(entry);
-  } catch (const std::exception& failure) {
-    fail_for_entry(entry, failure);
-  }
-}
-
 pdf_owner open_pdf_bytes(fz_buffer* bytes) {
   const stream_owner stream(mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));
   return pdf_owner(
@@ -267,9 +324,7 @@ void append_pages(pdf_document* doc, pdf_document* source) {
 
 void append_entry(pdf_document* doc, const QString& entry) {
   try {
-    const buffer_owner pdfbytes = convert_entry(entry);
-    const pdf_owner imgpdf = open_pdf_bytes(pdfbytes.get());
-    append_pages(doc, imgpdf.get());
+    add_entry(doc, entry);
   } catch (const std::exception& failure) {
     fail_for_entry(entry, failure);
   }

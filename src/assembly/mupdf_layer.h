@@ -32,6 +32,7 @@ using page_owner = mupdf_owner<fz_page, fz_drop_page>;
 using image_owner = mupdf_owner<fz_image, fz_drop_image>;
 using output_owner = mupdf_owner<fz_output, fz_drop_output>;
 using writer_owner = mupdf_owner<fz_document_writer, fz_drop_document_writer>;
+using device_owner = mupdf_owner<fz_device, fz_drop_device>;
 using path_owner = mupdf_owner<fz_path, fz_drop_path>;
 using pixmap_owner = mupdf_owner<fz_pixmap, fz_drop_pixmap>;
 using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
@@ -45,19 +46,21 @@ inline constexpr float max_page_side = 14400.0f;
 // A new PDF document without pages.
 pdf_owner new_pdf_document();
 
-// Opens the file `entry` as an image or a document and converts all of its
-// pages into a complete PDF held in memory. The kind is taken from the
-// content where MuPDF recognises it, else from the name. Throws, naming the
-// entry, when it is not a regular file or MuPDF cannot read it.
-buffer_owner entry_to_pdf(const QString& entry);
-
 // Opens PDF bytes as a PDF document.
 pdf_owner open_pdf_bytes(fz_buffer* bytes);
 
 // Copies every page of `source` after the last page of `doc`, in order.
 void append_pages(pdf_document* doc, pdf_document* source);
 
-// entry_to_pdf, open_pdf_bytes and append_pages for one entry.
+// Adds every page of the file `entry`, an image or a document, after the
+// last page of `doc`. The kind is taken from the content where MuPDF
+// recognises it, else from the name. A document is converted into a
+// complete PDF in memory whose pages are then copied; an image whose
+// compressed data goes into a PDF unchanged (JPEG, and PNG where the
+// format allows) gets its page drawn into `doc` directly, which gives the
+// same page without copying its data twice more.
+// Throws, naming the entry, when it is not a regular file or MuPDF cannot
+// read it.
 void append_entry(pdf_document* doc, const QString& entry);
 
 // Writes `doc` with MuPDF's default settings to a temporary file beside

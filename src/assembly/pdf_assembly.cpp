@@ -27,22 +27,29 @@ void create_pdf() {
   pic2pdf(dirname);
 }
 
+void bind_folder(const QString& img_dir, const QString& output,
+                 const std::function<void(const QString& entry)>& before_entry) {
+  pdf_owner doc = new_pdf_document();
+  const QStringList entries = page_order(img_dir);
+  for (const QString& img : entries) {
+    before_entry(img);
+    append_entry(doc.get(), img);
+  }
+  save_pdf_replacing(doc.get(), output);
+}
+
 void pic2pdf(const QString& img_dir) {
   clear_log_if_not_blank();
   write_log(QStringLiteral("正在生成PDF，加入\n"));
   refresh_log();
   pause();
-  pdf_owner doc = new_pdf_document();
-  const QStringList entries = page_order(img_dir);
-  for (const QString& img : entries) {
-    write_log(img + QLatin1Char('\n'));
-    refresh_log();
-    scroll_log_to_end();
-    pause();
-    append_entry(doc.get(), img);
-  }
-  save_pdf_replacing(doc.get(), QDir::current().filePath(QString::fromLatin1(output_file_name)));
-  doc.reset();
+  bind_folder(img_dir, QDir::current().filePath(QString::fromLatin1(output_file_name)),
+              [](const QString& img) {
+                write_log(img + QLatin1Char('\n'));
+                refresh_log();
+                scroll_log_to_end();
+                pause();
+              });
   write_log(QStringLiteral("保存vellumjoin..PDF完毕！"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quirefold {
 
 // The name of the output file, in the working directory.
@@ -10,6 +12,12 @@ inline constexpr char output_file_name[] = "vellumjoin..pdf";
 // The generate button's command: asks for a folder when none is selected,
 // then runs pic2pdf on the selected folder.
 void create_pdf();
+
+// The work of a run without its log: binds every entry of `img_dir`, in
+// page order, into one PDF and puts it in place of `output`. `before_entry`
+// is called with each entry before it is converted.
+void bind_folder(const QString& img_dir, const QString& output,
+                 const std::function<void(const QString& entry)>& before_entry);
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
 // order, into one PDF and puts it in place of the output file, logging each

@@ -26,8 +26,8 @@ std::uint32_t read_u32(const unsigned char* at) {
 // it holds exactly `height` rows of `row_bytes` each, every one led by a
 // valid filter type. This is what decoding would check, at a fraction of
 // its cost, so that a damaged file is refused now instead of in a reader.
-void check_pixel_data(const std::vector<unsigned char>& zlib_data, std::size_t row_bytes,
-                      std::uint32_t height) {
+void check_pixel_data(const png_pixels& pixels, std::size_t row_bytes) {
+  const auto height = static_cast<std::uint32_t>(pixels.height);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
     damaged("cannot start inflating its pixel data");
@@ -35,24 +35,30 @@ void check_pixel_data(const std::vector<unsigned char>& zlib_data, std::size_t r
   const std::uint64_t expected = std::uint64_t{height} * (row_bytes + 1);
   std::array<unsigned char, 1 << 16> chunk{};
   std::uint64_t produced = 0;
+  std::uint64_t next_row = 0;
   int status = Z_OK;
   bool bad_filter = false;
-  stream.next_in = const_cast<unsigned char*>(zlib_data.data());
-  stream.avail_in = static_cast<uInt>(zlib_data.size());
+  std::size_t part = 0;
   while (status == Z_OK && !bad_filter) {
+    if (stream.avail_in == 0 && part < pixels.zlib.size()) {
+      stream.next_in = const_cast<unsigned char*>(pixels.zlib[part].data());
+      stream.avail_in = static_cast<uInt>(pixels.zlib[part].size());
+      ++part;
+    }
     stream.next_out = chunk.data();
     stream.avail_out = static_cast<uInt>(chunk.size());
     status = inflate(&stream, Z_NO_FLUSH);
     const std::size_t got = chunk.size() - stream.avail_out;
-    for (std::size_t i = 0; i < got && produced + i < expected; ++i) {
-      if ((produced + i) % (row_bytes + 1) == 0 && chunk[i] > 4) {
+    // Only the first byte of each row, its filter type, is looked at.
+    for (; next_row < produced + got && next_row < expected; next_row += row_bytes + 1) {
+      if (chunk[next_row - produced] > 4) {
         bad_filter = true;
         break;
       }
     }
     produced += got;
-    if (status == Z_BUF_ERROR && got > 0) {
-      status = Z_OK;  // room ran out, not input: go on
+    if (status == Z_BUF_ERROR && (got > 0 || part < pixels.zlib.size())) {
+      status = Z_OK;  // room or this chunk ran out, not the data: go on
     }
     if (produced > expected) {
       break;
@@ -117,7 +123,8 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
       if (idat_done) {
         damaged("its IDAT chunks are not consecutive");
       }
-      pixels.zlib.insert(pixels.zlib.end(), data, data + length);
+      pixels.zlib.emplace_back(data, length);
+      pixels.zlib_size += length;
     } else {
       if (!pixels.zlib.empty()) {
         idat_done = true;
@@ -149,7 +156,7 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
   const std::size_t row_bytes =
       (std::size_t(pixels.width) * std::size_t(channels[std::size_t(color_type)]) *
            std::size_t(bits) + 7) / 8;
-  check_pixel_data(pixels.zlib, row_bytes, static_cast<std::uint32_t>(pixels.height));
+  check_pixel_data(pixels, row_bytes);
   if ((color_type != 0 && color_type != 2) || transparency) {
     return std::nullopt;
   }

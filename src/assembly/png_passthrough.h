@@ -16,7 +16,9 @@ struct png_pixels {
   int height = 0;
   int bits_per_component = 0;
   int colors = 0;                     // 1 (grey) or 3 (RGB)
-  std::vector<unsigned char> zlib;    // the IDAT chunks joined
+  // The data of the IDAT chunks, inside the file: joined, one zlib stream.
+  std::vector<std::span<const unsigned char>> zlib;
+  std::size_t zlib_size = 0;
 };
 
 // A PNG whose structure or pixel data is damaged.

@@ -1,0 +1,142 @@
+// Times the assembly work of a run, without the window and its pauses.
+//
+//   quirefold_bench generate CACHE   makes the image sets once (deterministic)
+//   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
+//                                    seconds, pages, sizes and peak memory
+
+#include "assembly/page_order.h"
+#include "assembly/pdf_assembly.h"
+#include "peak_memory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <random>
+
+namespace {
+
+constexpr int a4_width = 1654;  // A4 at 200 dpi
+constexpr int a4_height = 2339;
+
+// Deterministic on every platform: the raw engine output, no distribution.
+struct noise {
+  std::mt19937 engine;
+  explicit noise(unsigned seed) : engine(seed) {}
+  int next(int range) { return int(engine() % unsigned(range)); }
+};
+
+// A photo: smooth colour fields with grain.
+QImage photo(int width, int height, unsigned seed) {
+  noise grain(seed);
+  QImage image(width, height, QImage::Format_RGB888);
+  const int phase = grain.next(256);
+  for (int y = 0; y < height; ++y) {
+    uchar* line = image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int base = (x / 7 + y / 5 + phase) % 256;
+      const int g = grain.next(16);
+      line[3 * x] = uchar((base + g) % 256);
+      line[3 * x + 1] = uchar((y * 255 / height + g) % 256);
+      line[3 * x + 2] = uchar((x * 255 / width + 255 - base + g) % 256);
+    }
+  }
+  return image;
+}
+
+// A scanned page of text: light paper with slight noise and lines of dark
+// strokes.
+QImage scan(int width, int height, unsigned seed) {
+  noise grain(seed);
+  QImage image(width, height, QImage::Format_Grayscale8);
+  for (int y = 0; y < height; ++y) {
+    uchar* line = image.scanLine(y);
+    const bool text_row = (y / 36) % 2 == 0 && y > 150 && y < height - 150 && y % 36 > 6;
+    for (int x = 0; x < width; ++x) {
+      int value = 238 + grain.next(6);
+      if (text_row && x > 150 && x < width - 150 && (x / 9 + y / 36) % 5 != 0 &&
+          grain.next(3) != 0) {
+        value = 20 + grain.next(40);
+      }
+      line[x] = uchar(value);
+    }
+  }
+  return image;
+}
+
+bool write_set(const QString& folder, int count, const char* format, int quality,
+               QImage (*make)(int, int, unsigned), int width, int height) {
+  QDir().mkpath(folder);
+  const QString extension = QString::fromLatin1(format).toLower() == QLatin1String("jpeg")
+                                ? QStringLiteral("jpg")
+                                : QStringLiteral("png");
+  for (int i = 1; i <= count; ++i) {
+    const QString path = QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(extension);
+    if (QFileInfo::exists(path)) {
+      continue;
+    }
+    QImageWriter writer(path + QStringLiteral(".part"), format);
+    writer.setQuality(quality);
+    if (!writer.write(make(width, height, unsigned(i))) ||
+        !QFile::rename(path + QStringLiteral(".part"), path)) {
+      std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
+      return false;
+    }
+  }
+  return true;
+}
+
+int generate(const QString& cache) {
+  std::printf("generating image sets in %s\n", qPrintable(cache));
+  std::fflush(stdout);
+  const bool ok =
+      write_set(cache + QStringLiteral("/jpeg200"), 200, "JPEG", 85, photo, a4_width, a4_height) &&
+      write_set(cache + QStringLiteral("/png_scan50"), 50, "PNG", -1, scan, a4_width, a4_height) &&
+      write_set(cache + QStringLiteral("/png_photo50"), 50, "PNG", -1, photo, a4_width, a4_height) &&
+      write_set(cache + QStringLiteral("/small100"), 100, "PNG", -1, photo, 160, 120) &&
+      write_set(cache + QStringLiteral("/small1000"), 1000, "PNG", -1, photo, 160, 120);
+  return ok ? 0 : 1;
+}
+
+int bind(const QString& set, const QString& output) {
+  std::uint64_t input_bytes = 0;
+  for (const QString& entry : quirefold::page_order(set)) {
+    input_bytes += std::uint64_t(QFileInfo(entry).size());
+  }
+  int pages = 0;
+  QElapsedTimer clock;
+  clock.start();
+  quirefold::bind_folder(set, output, [&pages](const QString&) { ++pages; });
+  const double seconds = double(clock.nsecsElapsed()) / 1e9;
+  std::printf("seconds=%.4f pages=%d input_bytes=%llu output_bytes=%llu peak_rss=%llu\n", seconds,
+              pages, static_cast<unsigned long long>(input_bytes),
+              static_cast<unsigned long long>(QFileInfo(output).size()),
+              static_cast<unsigned long long>(peak_memory_bytes()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  try {
+    if (args.size() == 3 && args[1] == QLatin1String("generate")) {
+      return generate(args[2]);
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("bind")) {
+      return bind(args[2], args[3]);
+    }
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "quirefold_bench: %s\n", failure.what());
+    return 1;
+  }
+  std::fprintf(stderr, "usage: quirefold_bench generate CACHE | bind SET OUTPUT\n");
+  return 2;
+}
