@@ -1,0 +1,202 @@
+// The real application under its own X server, used as a person would:
+// the buttons, the platform's folder chooser, closing the window.
+
+#include "assembly/pdf_assembly.h"
+
+#include "support.h"
+#include "x11_session.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace quirefold::testing {
+namespace {
+
+const QString main_title = QStringLiteral("QuirefoldV1.0");
+const QString chooser_title = QStringLiteral("打开图片文件夹");
+const QString output = QString::fromLatin1(output_file_name);
+
+// One run of the application in a working directory of its own.
+class app_session {
+ public:
+  app_session(const x_server& x, const QString& working_directory) : x_(x) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), x.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process_.setProcessEnvironment(environment);
+    process_.setWorkingDirectory(working_directory);
+    process_.setStandardErrorFile(logs_.filePath(QStringLiteral("stderr")));
+    process_.start(QStringLiteral(QUIREFOLD_APP), QStringList());
+    window_ = x.wait_for_window(main_title);
+  }
+  ~app_session() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+  unsigned long window() const { return window_; }
+  void press_folder_button() { press(QPoint(80 + 60, 340 + 15)); }
+  void press_generate_button() { press(QPoint(400 + 60, 340 + 15)); }
+
+  // Types `folder` into the open chooser and confirms it.
+  void choose(const QString& folder) {
+    answer_chooser([&] {
+      x_.key(QStringLiteral("ctrl+a"));
+      x_.type(folder);
+      x_.key(QStringLiteral("Return"));
+    });
+  }
+
+  void cancel_chooser() {
+    answer_chooser([&] { x_.key(QStringLiteral("Escape")); });
+  }
+
+  // What the application wrote to standard error so far.
+  QString errors() const { return QString::fromUtf8(read_bytes(logs_.filePath(QStringLiteral("stderr")))); }
+
+  // Closes the window as a user does; the exit code, or -1 after a crash
+  // or a hang.
+  int close() {
+    x_.ask_to_close(window_);
+    if (!process_.waitForFinished(20000) || process_.exitStatus() != QProcess::NormalExit) {
+      return -1;
+    }
+    return process_.exitCode();
+  }
+
+ private:
+  void press(QPoint in_window) {
+    x_.click(x_.geometry(window_).topLeft() + in_window);
+  }
+  // Without a window manager, keys reach a new window only once it has
+  // the focus and is ready: focus it, act, and try again while it stays.
+  void answer_chooser(const std::function<void()>& act) {
+    const unsigned long chooser = x_.wait_for_window(chooser_title);
+    ASSERT_NE(chooser, 0u) << "the folder chooser did not open";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      wait_until([] { return false; }, std::chrono::milliseconds(300));
+      x_.focus(chooser);
+      act();
+      if (wait_until([&] { return x_.find_window(chooser_title) == 0; }, std::chrono::seconds(5))) {
+        return;
+      }
+    }
+    FAIL() << "the folder chooser did not take the answer";
+  }
+
+  const x_server& x_;
+  QTemporaryDir logs_;
+  QProcess process_;
+  unsigned long window_ = 0;
+};
+
+class e2e_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { x_ = std::make_unique<x_server>(); }
+  static void TearDownTestSuite() { x_.reset(); }
+  void SetUp() override {
+    if (!x_->running()) {
+      GTEST_SKIP() << "no Xvfb could be started";
+    }
+  }
+
+  static std::unique_ptr<x_server> x_;
+};
+
+std::unique_ptr<x_server> e2e_test::x_;
+
+void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages) {
+  for (const auto& [name, height] : pages) {
+    QImage image = test_pattern(100, height);
+    image.setDotsPerMeterX(2835);  // 72 dpi: a point a pixel
+    image.setDotsPerMeterY(2835);
+    save_image(image, folder + QLatin1Char('/') + name, "JPEG");
+  }
+}
+
+std::vector<double> page_heights(const QString& pdf) {
+  std::vector<double> heights;
+  for (const QSizeF& size : page_sizes(pdf)) {
+    heights.push_back(std::round(size.height()));
+  }
+  return heights;
+}
+
+TEST_F(e2e_test, pick_a_folder_generate_and_close) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("10.jpg"), 70}, {QStringLiteral("2.jpg"), 60},
+                     {QStringLiteral("1.jpg"), 50}});
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
+  EXPECT_EQ(x_->size_limits(app.window()), std::make_pair(QSize(600, 380), QSize(600, 380)));
+
+  app.press_folder_button();
+  app.choose(pics);
+  app.press_generate_button();
+  ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); }));
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{50, 60, 70}));
+  EXPECT_FALSE(QFile::exists(pics + QLatin1Char('/') + output));
+  EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
+  EXPECT_EQ(app.close(), 0);
+  EXPECT_FALSE(app.errors().contains(QStringLiteral("failed"))) << app.errors().toStdString();
+}
+
+TEST_F(e2e_test, generate_without_a_folder_opens_the_chooser_first) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("2.jpg"), 20}, {QStringLiteral("1.jpg"), 10}});
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  app.press_generate_button();
+  app.choose(pics);
+  ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); }));
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
+  EXPECT_EQ(app.close(), 0);
+}
+
+TEST_F(e2e_test, a_cancel_in_the_chooser_binds_the_working_directory) {
+  working_folder cwd;
+  write_pages(cwd.path(), {{QStringLiteral("3.jpg"), 30}, {QStringLiteral("1.jpg"), 10}});
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  app.press_generate_button();
+  app.cancel_chooser();
+  ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); }));
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 30}));
+  EXPECT_EQ(app.close(), 0);
+}
+
+TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  write_bytes(pics + QStringLiteral("/2.png"), "not a picture at all");
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  app.press_folder_button();
+  app.choose(pics);
+  app.press_generate_button();
+  ASSERT_TRUE(wait_until([&] { return app.errors().contains(QStringLiteral("create_pdf failed")); }))
+      << app.errors().toStdString();
+  EXPECT_TRUE(app.errors().contains(pics + QStringLiteral("/2.png"))) << app.errors().toStdString();
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+  // The app goes on: a second press reports the same and keeps running.
+  app.press_generate_button();
+  ASSERT_TRUE(wait_until([&] { return app.errors().count(QStringLiteral("create_pdf failed")) == 2; }));
+  EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
+  EXPECT_EQ(app.close(), 0);
+}
+
+}  // namespace
+}  // namespace quirefold::testing
