@@ -1,11 +1,13 @@
 #include "assembly/pdf_assembly.h"
 
+#include "linux_scratch.h"
 #include "support.h"
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -108,7 +110,10 @@ TEST_P(failing_run_test, leaves_the_earlier_output_as_it_was_and_names_the_culpr
   GetParam().prepare(pics, cwd);
   const QStringList names_before = cwd.names();
 
+  QElapsedTimer clock;
+  clock.start();
   const std::string report = failure_of([&] { pic2pdf(pics); });
+  EXPECT_LT(clock.elapsed(), 3000);  // at once: nothing blocks on a pipe or a socket
   EXPECT_NE(report.find(native(pics + QLatin1Char('/') + QLatin1String(GetParam().culprit)).toStdString()),
             std::string::npos)
       << report;
@@ -142,7 +147,52 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& pics, const working_folder&) {
                       write_bytes(pics + QStringLiteral("/4.png"), "this is not a picture\n");
                     },
-                    "4.png", "4.png"}),
+                    "4.png", "4.png"},
+        failing_run{"zero_bytes",
+                    [](const QString& pics, const working_folder&) {
+                      write_bytes(pics + QStringLiteral("/3.jpg"), QByteArray());
+                    },
+                    "3.jpg", "3.jpg"},
+        failing_run{"jpeg_cut_in_its_header",
+                    [](const QString& pics, const working_folder&) {
+                      write_bytes(pics + QStringLiteral("/3.jpg"),
+                                  read_bytes(pics + QStringLiteral("/1.jpg")).left(30));
+                    },
+                    "3.jpg", "3.jpg"},
+        failing_run{"truncated_png",
+                    [](const QString& pics, const working_folder&) {
+                      save_image(test_pattern(50, 50), pics + QStringLiteral("/3.png"), "PNG");
+                      const QByteArray png = read_bytes(pics + QStringLiteral("/3.png"));
+                      write_bytes(pics + QStringLiteral("/3.png"), png.left(png.size() * 2 / 3));
+                    },
+                    "3.png", "3.png"},
+        failing_run{"random_bytes_named_png",
+                    [](const QString& pics, const working_folder&) {
+                      QByteArray noise(5000, '\0');
+                      for (qsizetype i = 0; i < noise.size(); ++i) {
+                        noise[i] = char((i * 7919 + 13) % 251);
+                      }
+                      write_bytes(pics + QStringLiteral("/3.png"), noise);
+                    },
+                    "3.png", "3.png"},
+        failing_run{"pdf_with_a_password",
+                    [](const QString& pics, const working_folder&) {
+                      write_bytes(pics + QStringLiteral("/3.pdf"),
+                                  encrypted_pdf(make_pdf({{100, 100}}), "secret"));
+                    },
+                    "3.pdf", "3.pdf"},
+        failing_run{"named_pipe",
+                    [](const QString& pics, const working_folder&) {
+                      ASSERT_TRUE(make_fifo(pics + QStringLiteral("/3")));
+                    },
+                    "3", "3"},
+        failing_run{"socket",
+                    [](const QString& pics, const working_folder&) {
+                      // Lives until the test program ends; its folder goes first.
+                      auto* server = new QLocalServer(qApp);
+                      ASSERT_TRUE(server->listen(pics + QStringLiteral("/3")));
+                    },
+                    "3", "3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(generate_run_test, an_output_that_cannot_be_replaced_fails_and_leaves_no_temporary_file) {
@@ -150,7 +200,10 @@ TEST_F(generate_run_test, an_output_that_cannot_be_replaced_fails_and_leaves_no_
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
   write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
   cwd.make_folder(output);
+  QElapsedTimer clock;
+  clock.start();
   const std::string report = failure_of([&] { pic2pdf(pics); });
+  EXPECT_LT(clock.elapsed(), 3000);  // at once: nothing blocks on a pipe or a socket
   EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
   EXPECT_NE(report.find(output_file_name), std::string::npos) << report;
   EXPECT_TRUE(QFileInfo(cwd.file(output)).isDir());

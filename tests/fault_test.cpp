@@ -1,0 +1,125 @@
+// Faults of the disk and the process during the save: each must leave an
+// earlier output exactly as it was.
+
+#include "assembly/pdf_assembly.h"
+
+#include "linux_scratch.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace quirefold::testing {
+namespace {
+
+const QString output = QString::fromLatin1(output_file_name);
+
+// JPEGs of noise, which no compression shrinks, `count` copies of one.
+void write_noise_jpegs(const QString& folder, int count, int side) {
+  QImage noise(side, side, QImage::Format_RGB888);
+  std::mt19937 engine(7);
+  for (int y = 0; y < side; ++y) {
+    uchar* line = noise.scanLine(y);
+    for (int x = 0; x < 3 * side; ++x) {
+      line[x] = uchar(engine());
+    }
+  }
+  save_image(noise, folder + QStringLiteral("/1.jpg"), "JPEG", 95);
+  for (int i = 2; i <= count; ++i) {
+    ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/1.jpg"), folder + QStringLiteral("/%1.jpg").arg(i)));
+  }
+}
+
+QStringList names_in(const QString& folder) {
+  QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  names.sort();
+  return names;
+}
+
+std::string bind_failure(const QString& pics, const QString& target) {
+  try {
+    bind_folder(pics, target, [](const QString&) {});
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no failure";
+}
+
+TEST(faults, a_disk_that_fills_during_the_save_loses_nothing) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_noise_jpegs(pics, 3, 600);
+  const QString disk = cwd.make_folder(QStringLiteral("disk"));
+  small_file_system small(disk, QStringLiteral("640k"));
+  if (!small.mounted()) {
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+  }
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(disk + QLatin1Char('/') + output, earlier);
+
+  const std::string report = bind_failure(pics, disk + QLatin1Char('/') + output);
+  EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
+  EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
+  EXPECT_EQ(read_bytes(disk + QLatin1Char('/') + output), earlier);
+  EXPECT_EQ(names_in(disk), QStringList{output});
+}
+
+TEST(faults, a_read_only_working_directory_loses_nothing) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_noise_jpegs(pics, 1, 50);
+  const QString disk = cwd.make_folder(QStringLiteral("disk"));
+  small_file_system small(disk, QStringLiteral("1m"));
+  if (!small.mounted()) {
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+  }
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(disk + QLatin1Char('/') + output, earlier);
+  ASSERT_TRUE(small.make_read_only());
+
+  const std::string report = bind_failure(pics, disk + QLatin1Char('/') + output);
+  EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
+  EXPECT_EQ(read_bytes(disk + QLatin1Char('/') + output), earlier);
+  EXPECT_EQ(names_in(disk), QStringList{output});
+}
+
+TEST(faults, a_process_killed_during_the_save_leaves_the_earlier_output_intact) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_noise_jpegs(pics, 60, 1600);  // about 150 MB of output
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+
+  QProcess helper;
+  helper.setWorkingDirectory(cwd.path());
+  helper.start(QStringLiteral(QUIREFOLD_BIND_HELPER), {pics});
+  ASSERT_TRUE(helper.waitForStarted());
+  // The save has begun once the helper holds a file open in the working
+  // directory (the new output, which may have no name yet).
+  bool saving = false;
+  while (!saving && !helper.waitForFinished(1)) {
+    saving = holds_file_in(helper.processId(), cwd.path());
+  }
+  ASSERT_TRUE(saving) << "the helper finished before it could be stopped mid-save";
+  helper.kill();
+  helper.waitForFinished();
+
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  // At most the unfinished new file remains beside the output.
+  const QStringList others =
+      names_in(cwd.path()).filter(QRegularExpression(QStringLiteral("^(?!pics$|vellumjoin\\.\\.pdf$)")));
+  EXPECT_LE(others.size(), 1) << others.join(QLatin1Char(' ')).toStdString();
+  for (const QString& name : others) {
+    EXPECT_TRUE(name.startsWith(output + QLatin1Char('.'))) << name.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace quirefold::testing

@@ -1,0 +1,50 @@
+#include "linux_scratch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace quirefold::testing {
+
+namespace {
+
+bool run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
+}
+
+}  // namespace
+
+small_file_system::small_file_system(const QString& folder, const QString& size)
+    : folder_(folder),
+      mounted_(run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                             QStringLiteral("-o"), QStringLiteral("size=") + size,
+                                             QStringLiteral("tmpfs"), folder})) {}
+
+small_file_system::~small_file_system() {
+  if (mounted_) {
+    run(QStringLiteral("umount"), {QStringLiteral("-l"), folder_});
+  }
+}
+
+bool small_file_system::make_read_only() {
+  return run(QStringLiteral("mount"),
+             {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_});
+}
+
+bool holds_file_in(qint64 pid, const QString& folder) {
+  const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+  const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+  for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::System | QDir::Files)) {
+    if (descriptor.symLinkTarget().startsWith(prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool make_fifo(const QString& path) { return run(QStringLiteral("mkfifo"), {path}); }
+
+}  // namespace quirefold::testing
