@@ -145,7 +145,7 @@ TEST_F(e2e_test, pick_a_folder_generate_and_close) {
   EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{50, 60, 70}));
   EXPECT_FALSE(QFile::exists(pics + QLatin1Char('/') + output));
   EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
-  EXPECT_EQ(app.close(), 0);
+  EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
   EXPECT_FALSE(app.errors().contains(QStringLiteral("failed"))) << app.errors().toStdString();
 }
 
@@ -159,7 +159,7 @@ TEST_F(e2e_test, generate_without_a_folder_opens_the_chooser_first) {
   app.choose(pics);
   ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); }));
   EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
-  EXPECT_EQ(app.close(), 0);
+  EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
 }
 
 TEST_F(e2e_test, a_cancel_in_the_chooser_binds_the_working_directory) {
@@ -171,7 +171,7 @@ TEST_F(e2e_test, a_cancel_in_the_chooser_binds_the_working_directory) {
   app.cancel_chooser();
   ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); }));
   EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 30}));
-  EXPECT_EQ(app.close(), 0);
+  EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
 }
 
 TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
@@ -195,7 +195,7 @@ TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
   app.press_generate_button();
   ASSERT_TRUE(wait_until([&] { return app.errors().count(QStringLiteral("create_pdf failed")) == 2; }));
   EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
-  EXPECT_EQ(app.close(), 0);
+  EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
 }
 
 }  // namespace
