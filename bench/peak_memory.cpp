@@ -1,8 +1,8 @@
 #include "peak_memory.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #elif defined(__unix__) || defined(__APPLE__)
 #include <sys/resource.h>
 #endif

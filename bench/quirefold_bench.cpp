@@ -85,7 +85,8 @@ bool write_set(const QString& folder, int count, const char* format, int quality
     writer.setQuality(quality);
     if (!writer.write(make(width, height, unsigned(i))) ||
         !QFile::rename(path + QStringLiteral(".part"), path)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
+      std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
+                   qPrintable(writer.errorString()));
       return false;
     }
   }
@@ -98,7 +99,8 @@ int generate(const QString& cache) {
   const bool ok =
       write_set(cache + QStringLiteral("/jpeg200"), 200, "JPEG", 85, photo, a4_width, a4_height) &&
       write_set(cache + QStringLiteral("/png_scan50"), 50, "PNG", -1, scan, a4_width, a4_height) &&
-      write_set(cache + QStringLiteral("/png_photo50"), 50, "PNG", -1, photo, a4_width, a4_height) &&
+      write_set(cache + QStringLiteral("/png_photo50"), 50, "PNG", -1, photo, a4_width,
+                a4_height) &&
       write_set(cache + QStringLiteral("/small100"), 100, "PNG", -1, photo, 160, 120) &&
       write_set(cache + QStringLiteral("/small1000"), 1000, "PNG", -1, photo, 160, 120);
   return ok ? 0 : 1;

@@ -58,7 +58,9 @@ class app_session {
   }
 
   // What the application wrote to standard error so far.
-  QString errors() const { return QString::fromUtf8(read_bytes(logs_.filePath(QStringLiteral("stderr")))); }
+  QString errors() const {
+    return QString::fromUtf8(read_bytes(logs_.filePath(QStringLiteral("stderr"))));
+  }
 
   // Closes the window as a user does; the exit code, or -1 after a crash
   // or a hang.
@@ -71,9 +73,7 @@ class app_session {
   }
 
  private:
-  void press(QPoint in_window) {
-    x_.click(x_.geometry(window_).topLeft() + in_window);
-  }
+  void press(QPoint in_window) { x_.click(x_.geometry(window_).topLeft() + in_window); }
   // Without a window manager, keys reach a new window only once it has
   // the focus and is ready: focus it, act, and try again while it stays.
   void answer_chooser(const std::function<void()>& act) {
@@ -111,27 +111,11 @@ class e2e_test : public ::testing::Test {
 
 std::unique_ptr<x_server> e2e_test::x_;
 
-void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages) {
-  for (const auto& [name, height] : pages) {
-    QImage image = test_pattern(100, height);
-    image.setDotsPerMeterX(2835);  // 72 dpi: a point a pixel
-    image.setDotsPerMeterY(2835);
-    save_image(image, folder + QLatin1Char('/') + name, "JPEG");
-  }
-}
-
-std::vector<double> page_heights(const QString& pdf) {
-  std::vector<double> heights;
-  for (const QSizeF& size : page_sizes(pdf)) {
-    heights.push_back(std::round(size.height()));
-  }
-  return heights;
-}
-
 TEST_F(e2e_test, pick_a_folder_generate_and_close) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
-  write_pages(pics, {{QStringLiteral("10.jpg"), 70}, {QStringLiteral("2.jpg"), 60},
+  write_pages(pics, {{QStringLiteral("10.jpg"), 70},
+                     {QStringLiteral("2.jpg"), 60},
                      {QStringLiteral("1.jpg"), 50}});
   app_session app(*x_, cwd.path());
   ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
@@ -186,14 +170,16 @@ TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
   app.press_folder_button();
   app.choose(pics);
   app.press_generate_button();
-  ASSERT_TRUE(wait_until([&] { return app.errors().contains(QStringLiteral("create_pdf failed")); }))
-      << app.errors().toStdString();
+  ASSERT_TRUE(wait_until([&] {
+    return app.errors().contains(QStringLiteral("create_pdf failed"));
+  })) << app.errors().toStdString();
   EXPECT_TRUE(app.errors().contains(pics + QStringLiteral("/2.png"))) << app.errors().toStdString();
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
   // The app goes on: a second press reports the same and keeps running.
   app.press_generate_button();
-  ASSERT_TRUE(wait_until([&] { return app.errors().count(QStringLiteral("create_pdf failed")) == 2; }));
+  ASSERT_TRUE(
+      wait_until([&] { return app.errors().count(QStringLiteral("create_pdf failed")) == 2; }));
   EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
   EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
 }

@@ -33,8 +33,10 @@ std::string failure_of(const QString& entry) {
 // The page size that MuPDF's own image document gives a file.
 QSizeF mupdf_image_page_size(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
-  const document_owner doc(mupdf_call([&](fz_context* ctx) { return fz_open_document(ctx, name.constData()); }));
-  const page_owner page(mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, doc.get(), 0); }));
+  const document_owner doc(
+      mupdf_call([&](fz_context* ctx) { return fz_open_document(ctx, name.constData()); }));
+  const page_owner page(
+      mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, doc.get(), 0); }));
   const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
   return {box.x1 - box.x0, box.y1 - box.y0};
 }
@@ -62,7 +64,8 @@ struct png_case {
 // The pixels that MuPDF's own image document shows for a file.
 QImage mupdf_image_render(const QString& path, int pixels_across) {
   const QByteArray name = QFile::encodeName(path);
-  const document_owner doc(mupdf_call([&](fz_context* ctx) { return fz_open_document(ctx, name.constData()); }));
+  const document_owner doc(
+      mupdf_call([&](fz_context* ctx) { return fz_open_document(ctx, name.constData()); }));
   return render_page(doc.get(), 0, pixels_across);
 }
 
@@ -73,9 +76,10 @@ TEST_P(png_conversion_test, renders_pixel_identical_at_mupdfs_page_size) {
   const QString path = dir.file(QStringLiteral("1.png"));
   // 16-bit samples are made from 8-bit ones (v * 257), so that every
   // reduction back to 8 bits agrees on the pixels.
-  const QImage eight = test_pattern(37, 23, GetParam().format == QImage::Format_Grayscale16
-                                                ? QImage::Format_Grayscale8
-                                                : QImage::Format_RGB32);
+  const QImage eight =
+      test_pattern(37, 23,
+                   GetParam().format == QImage::Format_Grayscale16 ? QImage::Format_Grayscale8
+                                                                   : QImage::Format_RGB32);
   const QImage source = GetParam().format == QImage::Format_Indexed8
                             ? eight.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
                             : eight.convertToFormat(GetParam().format);
@@ -140,7 +144,8 @@ TEST(entry_conversion, a_pdf_gives_all_of_its_pages_in_order) {
 TEST(entry_conversion, the_kind_is_read_from_the_content_not_the_name) {
   working_folder dir;
   const QImage source = test_pattern(40, 30);
-  for (const QString& name : {QStringLiteral("12"), QStringLiteral("3.png"), QStringLiteral("4.xyz")}) {
+  for (const QString& name :
+       {QStringLiteral("12"), QStringLiteral("3.png"), QStringLiteral("4.xyz")}) {
     save_image(source, dir.file(QStringLiteral("x.jpg")), "JPEG");
     QFile::rename(dir.file(QStringLiteral("x.jpg")), dir.file(name));
     const pdf_owner pdf = convert(dir.file(name));
@@ -153,11 +158,12 @@ TEST(entry_conversion, the_kind_is_read_from_the_content_not_the_name) {
 
 // A JPEG with an EXIF orientation of 6: shown turned a quarter clockwise.
 QByteArray with_exif_orientation(QByteArray jpeg, char orientation) {
-  const char app1[] = {'\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,           // APP1
-                       'M', 'M', 0, 42, 0, 0, 0, 8,                                 // TIFF header
-                       0, 1,                                                        // one entry
-                       1, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,             // Orientation
-                       0, 0, 0, 0};                                                 // no next IFD
+  const char app1[] = {'\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,  // APP1
+                       'M',    'M',    0, 42, 0,   0,   0,   8,          // TIFF header
+                       0,      1,                                        // one entry
+                       1,      0x12,   0, 3,  0,   0,   0,   1,   0, orientation,
+                       0,      0,              // Orientation
+                       0,      0,      0, 0};  // no next IFD
   return jpeg.insert(2, QByteArray(app1, sizeof app1));
 }
 
@@ -221,21 +227,9 @@ struct bad_entry {
   const char* reason;       // part of the report after the entry's name
 };
 
-QByteArray jpeg_bytes() {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  test_pattern(64, 64).save(&buffer, "JPEG");
-  return bytes;
-}
+QByteArray jpeg_bytes() { return encoded(test_pattern(64, 64), "JPEG"); }
 
-QByteArray png_bytes() {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  test_pattern(64, 64).save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray png_bytes() { return encoded(test_pattern(64, 64), "PNG"); }
 
 class bad_entry_test : public ::testing::TestWithParam<bad_entry> {};
 
@@ -255,23 +249,28 @@ TEST_P(bad_entry_test, fails_with_a_report_naming_the_entry_and_the_reason) {
 
 INSTANTIATE_TEST_SUITE_P(
     entries, bad_entry_test,
-    ::testing::Values(
-        bad_entry{"1.png", [] { return QByteArray(); }, "unknown image file format"},
-        bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); }, "jpeg"},
-        bad_entry{"3.png", [] { return png_bytes().left(png_bytes().size() / 2); },
-                  "damaged PNG image"},
-        bad_entry{"4.png", [] { return QByteArray("just some text\n"); }, "unknown image file format"},
-        bad_entry{"5.png", [] { return QByteArray(4096, '\x5a'); }, "unknown image file format"},
-        bad_entry{"6.pdf", [] { return encrypted_pdf(make_pdf({{100, 100}}), "secret"); },
-                  "it is protected by a password"},
-        bad_entry{"7", nullptr, "it is a folder, not an image or document"},
-        bad_entry{"8.notes", [] { return QByteArray("plain text"); },
-                  "it is neither an image nor a document kind that MuPDF reads"}),
+    ::testing::Values(bad_entry{"1.png", [] { return QByteArray(); }, "unknown image file format"},
+                      bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); }, "jpeg"},
+                      bad_entry{"3.png", [] { return png_bytes().left(png_bytes().size() / 2); },
+                                "damaged PNG image"},
+                      bad_entry{"4.png", [] { return QByteArray("just some text\n"); },
+                                "unknown image file format"},
+                      bad_entry{"5.png", [] { return QByteArray(4096, '\x5a'); },
+                                "unknown image file format"},
+                      bad_entry{"6.pdf",
+                                [] {
+                                  return encrypted_pdf(make_pdf({{100, 100}}), "secret");
+                                },
+                                "it is protected by a password"},
+                      bad_entry{"7", nullptr, "it is a folder, not an image or document"},
+                      bad_entry{"8.notes", [] { return QByteArray("plain text"); },
+                                "it is neither an image nor a document kind that MuPDF reads"}),
     [](const auto& info) { return "entry_" + std::to_string(info.index); });
 
 TEST(entry_conversion, a_missing_entry_says_so) {
   working_folder dir;
-  EXPECT_NE(failure_of(dir.file(QStringLiteral("9.png"))).find("it no longer exists"), std::string::npos);
+  EXPECT_NE(failure_of(dir.file(QStringLiteral("9.png"))).find("it no longer exists"),
+            std::string::npos);
 }
 
 TEST(entry_conversion, a_pdf_that_mupdf_repairs_goes_in_as_repaired) {

@@ -33,12 +33,14 @@ void write_noise_jpegs(const QString& folder, int count, int side) {
   }
   save_image(noise, folder + QStringLiteral("/1.jpg"), "JPEG", 95);
   for (int i = 2; i <= count; ++i) {
-    ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/1.jpg"), folder + QStringLiteral("/%1.jpg").arg(i)));
+    ASSERT_TRUE(
+        QFile::copy(folder + QStringLiteral("/1.jpg"), folder + QStringLiteral("/%1.jpg").arg(i)));
   }
 }
 
 QStringList names_in(const QString& folder) {
-  QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   names.sort();
   return names;
 }
@@ -114,7 +116,8 @@ TEST(faults, a_process_killed_during_the_save_leaves_the_earlier_output_intact) 
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   // At most the unfinished new file remains beside the output.
   const QStringList others =
-      names_in(cwd.path()).filter(QRegularExpression(QStringLiteral("^(?!pics$|vellumjoin\\.\\.pdf$)")));
+      names_in(cwd.path())
+          .filter(QRegularExpression(QStringLiteral("^(?!pics$|vellumjoin\\.\\.pdf$)")));
   EXPECT_LE(others.size(), 1) << others.join(QLatin1Char(' ')).toStdString();
   for (const QString& name : others) {
     EXPECT_TRUE(name.startsWith(output + QLatin1Char('.'))) << name.toStdString();

@@ -23,24 +23,6 @@ const QString output = QString::fromLatin1(output_file_name);
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-// Images 100 points wide whose heights tell the pages apart.
-void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages) {
-  for (const auto& [name, height] : pages) {
-    QImage image = test_pattern(100, height);
-    image.setDotsPerMeterX(2835);  // 72 dpi: a point a pixel
-    image.setDotsPerMeterY(2835);
-    save_image(image, folder + QLatin1Char('/') + name, "JPEG");
-  }
-}
-
-std::vector<double> page_heights(const QString& pdf) {
-  std::vector<double> heights;
-  for (const QSizeF& size : page_sizes(pdf)) {
-    heights.push_back(std::round(size.height()));
-  }
-  return heights;
-}
-
 std::string failure_of(const std::function<void()>& command) {
   try {
     command();
@@ -55,7 +37,8 @@ using generate_run_test = window_test;
 TEST_F(generate_run_test, binds_the_entries_in_number_order_into_the_working_directory) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
-  write_pages(pics, {{QStringLiteral("10.jpg"), 70}, {QStringLiteral("2.jpg"), 60},
+  write_pages(pics, {{QStringLiteral("10.jpg"), 70},
+                     {QStringLiteral("2.jpg"), 60},
                      {QStringLiteral("1.jpg"), 50}});
   QElapsedTimer clock;
   clock.start();
@@ -114,15 +97,17 @@ TEST_P(failing_run_test, leaves_the_earlier_output_as_it_was_and_names_the_culpr
   clock.start();
   const std::string report = failure_of([&] { pic2pdf(pics); });
   EXPECT_LT(clock.elapsed(), 3000);  // at once: nothing blocks on a pipe or a socket
-  EXPECT_NE(report.find(native(pics + QLatin1Char('/') + QLatin1String(GetParam().culprit)).toStdString()),
+  EXPECT_NE(report.find(
+                native(pics + QLatin1Char('/') + QLatin1String(GetParam().culprit)).toStdString()),
             std::string::npos)
       << report;
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), names_before);  // no temporary file left behind
-  const QString expected_end = *GetParam().last_logged == '\0'
-                                   ? start_line
-                                   : native(pics + QLatin1Char('/') +
-                                            QLatin1String(GetParam().last_logged)) + QLatin1Char('\n');
+  const QString expected_end =
+      *GetParam().last_logged == '\0'
+          ? start_line
+          : native(pics + QLatin1Char('/') + QLatin1String(GetParam().last_logged)) +
+                QLatin1Char('\n');
   EXPECT_TRUE(text1->toPlainText().endsWith(expected_end)) << text1->toPlainText().toStdString();
   EXPECT_FALSE(text1->toPlainText().contains(closing_text));
 }
@@ -136,11 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cover.jpg", ""},
         failing_run{"numbered_sub_folder",
-                    [](const QString& pics, const working_folder&) { QDir(pics).mkdir(QStringLiteral("3")); },
+                    [](const QString& pics, const working_folder&) {
+                      QDir(pics).mkdir(QStringLiteral("3"));
+                    },
                     "3", "3"},
         failing_run{"damaged_image",
                     [](const QString& pics, const working_folder&) {
-                      write_bytes(pics + QStringLiteral("/3.png"), make_png(10, 10, 8, 0, "\0\1\2", {}));
+                      write_bytes(pics + QStringLiteral("/3.png"),
+                                  make_png(10, 10, 8, 0, "\0\1\2", {}));
                     },
                     "3.png", "3.png"},
         failing_run{"text_named_png",
@@ -235,7 +223,8 @@ TEST_F(generate_run_test, generate_without_a_folder_asks_for_one_first) {
   EXPECT_EQ(chooser_start, native(cwd.path()));
   EXPECT_EQ(dirname, pics);
   // The chosen path was written, then cleared by the run.
-  EXPECT_EQ(text1->toPlainText(), start_line + native(pics + QStringLiteral("/1.jpg\n")) + closing_text);
+  EXPECT_EQ(text1->toPlainText(),
+            start_line + native(pics + QStringLiteral("/1.jpg\n")) + closing_text);
   EXPECT_EQ(page_heights(cwd.file(output)), std::vector<double>{10});
 }
 
@@ -256,12 +245,12 @@ TEST_F(generate_run_test, a_run_started_at_a_refresh_point_runs_nested_and_the_o
   write_pages(inner, {{QStringLiteral("1.jpg"), 30}});
   dirname = inner;
   // A press of the generate button waiting when the outer run refreshes.
-  QMetaObject::invokeMethod(bt2, [] { bt2->click(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      bt2, [] { bt2->click(); }, Qt::QueuedConnection);
   pic2pdf(outer);
-  EXPECT_EQ(text1->toPlainText(),
-            start_line + native(inner + QStringLiteral("/1.jpg\n")) + closing_text +
-                native(outer + QStringLiteral("/1.jpg\n")) + native(outer + QStringLiteral("/2.jpg\n")) +
-                closing_text);
+  EXPECT_EQ(text1->toPlainText(), start_line + native(inner + QStringLiteral("/1.jpg\n")) +
+                                      closing_text + native(outer + QStringLiteral("/1.jpg\n")) +
+                                      native(outer + QStringLiteral("/2.jpg\n")) + closing_text);
   EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
 }
 
@@ -273,7 +262,8 @@ TEST_F(generate_run_test, closing_the_window_during_a_run_lets_it_finish_then_en
   window->show();
   QTimer::singleShot(0, bt2, [] {
     // The close waits in the queue until the run's first refresh.
-    QMetaObject::invokeMethod(window, [] { window->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [] { window->close(); }, Qt::QueuedConnection);
     bt2->click();
   });
   EXPECT_EQ(QApplication::exec(), 0);

@@ -19,9 +19,9 @@ bool run(const QString& program, const QStringList& arguments) {
 
 small_file_system::small_file_system(const QString& folder, const QString& size)
     : folder_(folder),
-      mounted_(run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                             QStringLiteral("-o"), QStringLiteral("size=") + size,
-                                             QStringLiteral("tmpfs"), folder})) {}
+      mounted_(run(QStringLiteral("mount"),
+                   {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                    QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder})) {}
 
 small_file_system::~small_file_system() {
   if (mounted_) {

@@ -39,8 +39,8 @@ TEST_P(clear_log_test, clears_only_text_that_is_not_blank) {
 INSTANTIATE_TEST_SUITE_P(panel_texts, clear_log_test,
                          ::testing::Values(clear_case{"", false}, clear_case{"   ", false},
                                            clear_case{"\n\n \t\n", false},
-                                           clear_case{"\u3000\n", false},
-                                           clear_case{"x", true}, clear_case{"  path \n", true},
+                                           clear_case{"\u3000\n", false}, clear_case{"x", true},
+                                           clear_case{"  path \n", true},
                                            clear_case{"正在生成PDF，加入\n1.jpg\n", true}));
 
 TEST_F(log_panel_test, writes_go_in_at_the_cursor_of_a_blank_panel) {
@@ -100,8 +100,8 @@ TEST_F(log_panel_test, writing_does_not_scroll_and_scrolling_does_not_move_the_c
 TEST_F(log_panel_test, refresh_handles_pending_input) {
   window->show();
   text1->setFocus();
-  QCoreApplication::postEvent(text1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier,
-                                                   QStringLiteral("q")));
+  QCoreApplication::postEvent(
+      text1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q")));
   EXPECT_EQ(text1->toPlainText(), QString());
   refresh_log();
   EXPECT_EQ(text1->toPlainText(), QStringLiteral("q"));

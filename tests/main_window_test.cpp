@@ -46,12 +46,14 @@ TEST_P(widget_geometry_test, sits_exactly_where_it_belongs) {
   EXPECT_EQ(widget->geometry(), GetParam().geometry);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    widgets, widget_geometry_test,
-    ::testing::Values(widget_case{"text1", []() -> QWidget* { return text1; }, QRect(10, 10, 580, 330)},
-                      widget_case{"bt1", []() -> QWidget* { return bt1; }, QRect(80, 340, 120, 30)},
-                      widget_case{"bt2", []() -> QWidget* { return bt2; }, QRect(400, 340, 120, 30)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(widgets, widget_geometry_test,
+                         ::testing::Values(widget_case{"text1", []() -> QWidget* { return text1; },
+                                                       QRect(10, 10, 580, 330)},
+                                           widget_case{"bt1", []() -> QWidget* { return bt1; },
+                                                       QRect(80, 340, 120, 30)},
+                                           widget_case{"bt2", []() -> QWidget* { return bt2; },
+                                                       QRect(400, 340, 120, 30)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(main_window_test, buttons_and_panel_look_as_designed) {
   EXPECT_EQ(bt1->text(), QStringLiteral("打开图片文件夹"));

@@ -18,9 +18,9 @@ using quirefold::page_key;
 
 // The zero of decimal-digit runs of several scripts, inside and outside
 // the Basic Multilingual Plane.
-constexpr char32_t zeros[] = {U'0',      U'\u0660', U'\u06F0', U'\u0966', U'\u09E6',
-                              U'\u0E50', U'\u1040', U'\uFF10', U'\U0001D7CE', U'\U0001D7EC',
-                              U'\U000104A0'};
+constexpr char32_t zeros[] = {U'0',          U'\u0660',     U'\u06F0',    U'\u0966',
+                              U'\u09E6',     U'\u0E50',     U'\u1040',    U'\uFF10',
+                              U'\U0001D7CE', U'\U0001D7EC', U'\U000104A0'};
 constexpr char32_t spaces[] = {U' ',      U'\t',     U'\n',     U'\v',     U'\u00A0',
                                U'\u1680', U'\u2003', U'\u2028', U'\u205F', U'\u3000'};
 

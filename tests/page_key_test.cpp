@@ -54,26 +54,26 @@ INSTANTIATE_TEST_SUITE_P(
         key_case{"\uff0b1.png", nullptr},  // full-width plus
         // White space around, never inside.
         key_case{"  12.jpg", "12"}, key_case{"12 .jpg", "12"}, key_case{"\t3\t.png", "3"},
-        key_case{"\u30003.png", "3"},       // ideographic space
+        key_case{"\u30003.png", "3"},          // ideographic space
         key_case{"\u00a0-4\u2003.png", "-4"},  // no-break space, em space
-        key_case{" \u2028 8 .png", "8"},      // line separator
+        key_case{" \u2028 8 .png", "8"},       // line separator
         key_case{"1 2.png", nullptr}, key_case{" .png", nullptr}, key_case{"\u200b1.png", nullptr},
         // Underscores only between two digits.
         key_case{"1_000.jpg", "1000"}, key_case{"1_0_0.jpg", "100"}, key_case{"1__0.jpg", nullptr},
         key_case{"_1.jpg", nullptr}, key_case{"1_.jpg", nullptr}, key_case{"-_1.jpg", nullptr},
         key_case{"1_ .jpg", nullptr}, key_case{"_.jpg", nullptr},
         // Decimal digits of any script, mixed too.
-        key_case{"\uff11\uff12.png", "12"},        // full-width
-        key_case{"\u0663.png", "3"},               // Arabic-Indic
-        key_case{"\u06f4\u06f2.png", "42"},        // extended Arabic-Indic
-        key_case{"\u0967\u0966.png", "10"},        // Devanagari
-        key_case{"1\uff12\u0969.png", "123"},      // mixed
-        key_case{"\u0661_\u0662.png", "12"},       // underscore between Arabic-Indic digits
-        key_case{"\U0001D7D7.png", "9"},           // mathematical bold nine, outside the BMP
-        key_case{"\u00bd.png", nullptr},           // vulgar fraction: a number, not a digit
-        key_case{"\u00b2.png", nullptr},           // superscript two
-        key_case{"\u216b.png", nullptr},           // Roman numeral twelve
-        key_case{"\u4e09.png", nullptr},           // CJK three is no decimal digit
+        key_case{"\uff11\uff12.png", "12"},    // full-width
+        key_case{"\u0663.png", "3"},           // Arabic-Indic
+        key_case{"\u06f4\u06f2.png", "42"},    // extended Arabic-Indic
+        key_case{"\u0967\u0966.png", "10"},    // Devanagari
+        key_case{"1\uff12\u0969.png", "123"},  // mixed
+        key_case{"\u0661_\u0662.png", "12"},   // underscore between Arabic-Indic digits
+        key_case{"\U0001D7D7.png", "9"},       // mathematical bold nine, outside the BMP
+        key_case{"\u00bd.png", nullptr},       // vulgar fraction: a number, not a digit
+        key_case{"\u00b2.png", nullptr},       // superscript two
+        key_case{"\u216b.png", nullptr},       // Roman numeral twelve
+        key_case{"\u4e09.png", nullptr},       // CJK three is no decimal digit
         // Dots that do not split.
         key_case{".5", nullptr}, key_case{"5.", nullptr}, key_case{".5.png", nullptr},
         key_case{"..5", nullptr},
@@ -98,12 +98,24 @@ TEST(stem_key, names_the_entry_path_in_its_report) {
 page_key key(const std::string& text) { return parse_page_number(QString::fromStdString(text)); }
 
 TEST(page_key, orders_like_the_numbers_it_stands_for) {
-  const std::string ascending[] = {"-" + std::string(40, '9'), "-100", "-11", "-10", "-2", "-1",
-                                   "0", "1", "2", "10", "11", "100",
-                                   std::string(29, '1') + "0", std::string(29, '1') + "1",
+  const std::string ascending[] = {"-" + std::string(40, '9'),
+                                   "-100",
+                                   "-11",
+                                   "-10",
+                                   "-2",
+                                   "-1",
+                                   "0",
+                                   "1",
+                                   "2",
+                                   "10",
+                                   "11",
+                                   "100",
+                                   std::string(29, '1') + "0",
+                                   std::string(29, '1') + "1",
                                    std::string(40, '1')};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
-    EXPECT_LT(key(ascending[i]), key(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_LT(key(ascending[i]), key(ascending[i + 1]))
+        << ascending[i] << " < " << ascending[i + 1];
     EXPECT_GT(key(ascending[i + 1]), key(ascending[i]));
   }
   EXPECT_EQ(key("-0"), key("0"));

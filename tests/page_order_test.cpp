@@ -18,7 +18,8 @@ void touch(const QString& path) { write_bytes(path, QByteArray("x")); }
 // see them.
 QStringList listing_order(const QString& folder) {
   QStringList names;
-  for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString())) {
     names.append(QFile::decodeName(entry.path().filename().c_str()));
   }
   return names;
@@ -44,8 +45,8 @@ std::string failure_of(const QString& folder) {
 TEST(page_order, sorts_by_number_and_keeps_listing_order_for_equal_numbers) {
   working_folder dir;
   const QString folder = dir.make_folder(QStringLiteral("pics"));
-  for (const char* name : {"10.jpg", "2.png", "1.jpg", "007.png", "7.jpg", "-1.png", "0.png",
-                           "07.bmp"}) {
+  for (const char* name :
+       {"10.jpg", "2.png", "1.jpg", "007.png", "7.jpg", "-1.png", "0.png", "07.bmp"}) {
     touch(folder + QLatin1Char('/') + QLatin1String(name));
   }
   QDir(folder).mkdir(QStringLiteral("3"));
@@ -56,11 +57,10 @@ TEST(page_order, sorts_by_number_and_keeps_listing_order_for_equal_numbers) {
       sevens.append(name);
     }
   }
-  const QStringList expected =
-      with_folder(folder, QStringList{QStringLiteral("-1.png"), QStringLiteral("0.png"),
-                                      QStringLiteral("1.jpg"), QStringLiteral("2.png"),
-                                      QStringLiteral("3")} +
-                              sevens + QStringList{QStringLiteral("10.jpg")});
+  const QStringList expected = with_folder(
+      folder, QStringList{QStringLiteral("-1.png"), QStringLiteral("0.png"),
+                          QStringLiteral("1.jpg"), QStringLiteral("2.png"), QStringLiteral("3")} +
+                  sevens + QStringList{QStringLiteral("10.jpg")});
   EXPECT_EQ(page_order(folder), expected);
 }
 
@@ -93,8 +93,8 @@ TEST(page_order, entries_carry_the_folder_in_its_normal_form) {
   dir.make_folder(QStringLiteral("a/b"));
   touch(dir.file(QStringLiteral("a/b/5.png")));
   const QString expected = QDir::toNativeSeparators(QStringLiteral("a/b/5.png"));
-  for (const QString& folder : {QStringLiteral("a/b"), QStringLiteral("a//b/"), QStringLiteral("./a/./b"),
-                                QStringLiteral("a/b/.")}) {
+  for (const QString& folder : {QStringLiteral("a/b"), QStringLiteral("a//b/"),
+                                QStringLiteral("./a/./b"), QStringLiteral("a/b/.")}) {
     EXPECT_EQ(page_order(folder), QStringList{expected}) << folder.toStdString();
   }
   EXPECT_EQ(page_order(dir.path() + QStringLiteral("//a/b//")),

@@ -39,8 +39,8 @@ class png_layout_test : public ::testing::TestWithParam<layout_case> {};
 
 TEST_P(png_layout_test, carries_only_what_a_pdf_can_show_unchanged) {
   const layout_case& c = GetParam();
-  const QByteArray file = make_png(10, 4, c.bit_depth, c.color_type, plain_rows(4, c.row_bytes),
-                                   c.extra, c.interlace);
+  const QByteArray file =
+      make_png(10, 4, c.bit_depth, c.color_type, plain_rows(4, c.row_bytes), c.extra, c.interlace);
   const auto pixels = png_passthrough(bytes_of(file));
   if (c.colors == 0) {
     EXPECT_FALSE(pixels.has_value());
@@ -64,15 +64,15 @@ const png_chunk transparency{"tRNS", QByteArray(2, '\0')};
 
 INSTANTIATE_TEST_SUITE_P(
     layouts, png_layout_test,
-    ::testing::Values(layout_case{"grey1", 1, 0, 2, {}, 0, 1}, layout_case{"grey2", 2, 0, 3, {}, 0, 1},
-                      layout_case{"grey4", 4, 0, 5, {}, 0, 1}, layout_case{"grey8", 8, 0, 10, {}, 0, 1},
-                      layout_case{"grey16", 16, 0, 20, {}, 0, 1}, layout_case{"rgb8", 8, 2, 30, {}, 0, 3},
-                      layout_case{"rgb16", 16, 2, 60, {}, 0, 3},
-                      layout_case{"palette", 8, 3, 10, {palette}, 0, 0},
-                      layout_case{"grey_alpha", 8, 4, 20, {}, 0, 0},
-                      layout_case{"rgba", 8, 6, 40, {}, 0, 0},
-                      layout_case{"grey_with_trns", 8, 0, 10, {transparency}, 0, 0},
-                      layout_case{"interlaced", 8, 0, 10, {}, 1, 0}),
+    ::testing::Values(
+        layout_case{"grey1", 1, 0, 2, {}, 0, 1}, layout_case{"grey2", 2, 0, 3, {}, 0, 1},
+        layout_case{"grey4", 4, 0, 5, {}, 0, 1}, layout_case{"grey8", 8, 0, 10, {}, 0, 1},
+        layout_case{"grey16", 16, 0, 20, {}, 0, 1}, layout_case{"rgb8", 8, 2, 30, {}, 0, 3},
+        layout_case{"rgb16", 16, 2, 60, {}, 0, 3},
+        layout_case{"palette", 8, 3, 10, {palette}, 0, 0},
+        layout_case{"grey_alpha", 8, 4, 20, {}, 0, 0}, layout_case{"rgba", 8, 6, 40, {}, 0, 0},
+        layout_case{"grey_with_trns", 8, 0, 10, {transparency}, 0, 0},
+        layout_case{"interlaced", 8, 0, 10, {}, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string failure_of(const QByteArray& file) {

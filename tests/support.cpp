@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirefold::testing {
 
@@ -27,8 +28,9 @@ QString working_folder::make_folder(const QString& name) const {
 }
 
 QStringList working_folder::names() const {
-  QStringList names = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                  QDir::NoDotAndDotDot);
+  QStringList names =
+      QDir(dir_.path())
+          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   names.sort();
   return names;
 }
@@ -52,6 +54,23 @@ void save_image(const QImage& image, const QString& path, const char* format, in
 
 void write_image(const QString& path, int width, int height, const char* format) {
   save_image(test_pattern(width, height), path, format);
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format));
+  return bytes;
+}
+
+void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages) {
+  for (const auto& [name, height] : pages) {
+    QImage image = test_pattern(100, height);
+    image.setDotsPerMeterX(2835);  // 72 dpi: a point a pixel
+    image.setDotsPerMeterY(2835);
+    save_image(image, folder + QLatin1Char('/') + name, "JPEG");
+  }
 }
 
 QByteArray png_file_chunk(const png_chunk& chunk) {
@@ -109,7 +128,8 @@ QByteArray make_pdf(const std::vector<QSizeF>& pages) {
       mupdf_call([&](fz_context* ctx) { return fz_new_pdf_writer_with_output(ctx, output, ""); }));
   for (const QSizeF& size : pages) {
     const fz_rect box = fz_make_rect(0, 0, float(size.width()), float(size.height()));
-    fz_device* device = mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer.get(), box); });
+    fz_device* device =
+        mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer.get(), box); });
     // A filled square marks the page, so that it has content to copy.
     const path_owner path(mupdf_call([](fz_context* ctx) { return fz_new_path(ctx); }));
     mupdf_call([&](fz_context* ctx) { fz_rectto(ctx, path.get(), 10, 10, 40, 40); });
@@ -122,7 +142,8 @@ QByteArray make_pdf(const std::vector<QSizeF>& pages) {
   }
   mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
   unsigned char* data = nullptr;
-  const size_t size = mupdf_call([&](fz_context* ctx) { return fz_buffer_storage(ctx, bytes.get(), &data); });
+  const size_t size =
+      mupdf_call([&](fz_context* ctx) { return fz_buffer_storage(ctx, bytes.get(), &data); });
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
@@ -139,8 +160,8 @@ QByteArray pdf_bytes(pdf_document* doc, const pdf_write_options* options) {
 
 pdf_owner open_pdf(const QByteArray& bytes) {
   const buffer_owner buffer(mupdf_call([&](fz_context* ctx) {
-    return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                          size_t(bytes.size()));
+    return fz_new_buffer_from_copied_data(
+        ctx, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
   }));
   return open_pdf_bytes(buffer.get());
 }
@@ -155,23 +176,33 @@ QByteArray encrypted_pdf(const QByteArray& pdf, const char* password) {
 
 pdf_owner open_pdf_file(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
-  return pdf_owner(mupdf_call([&](fz_context* ctx) { return pdf_open_document(ctx, name.constData()); }));
+  return pdf_owner(
+      mupdf_call([&](fz_context* ctx) { return pdf_open_document(ctx, name.constData()); }));
 }
 
 std::vector<QSizeF> page_sizes(pdf_document* doc) {
   std::vector<QSizeF> sizes;
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, doc); });
   for (int i = 0; i < count; ++i) {
-    const page_owner page(mupdf_call([&](fz_context* ctx) {
-      return fz_load_page(ctx, &doc->super, i);
-    }));
+    const page_owner page(
+        mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, &doc->super, i); }));
     const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
     sizes.emplace_back(box.x1 - box.x0, box.y1 - box.y0);
   }
   return sizes;
 }
 
-std::vector<QSizeF> page_sizes(const QString& path) { return page_sizes(open_pdf_file(path).get()); }
+std::vector<QSizeF> page_sizes(const QString& path) {
+  return page_sizes(open_pdf_file(path).get());
+}
+
+std::vector<double> page_heights(const QString& pdf) {
+  std::vector<double> heights;
+  for (const QSizeF& size : page_sizes(pdf)) {
+    heights.push_back(std::round(size.height()));
+  }
+  return heights;
+}
 
 namespace {
 
@@ -189,7 +220,8 @@ std::vector<pdf_image> pdf_images(pdf_document* doc) {
   std::vector<pdf_image> images;
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_xref_len(ctx, doc); });
   for (int num = 1; num < count; ++num) {
-    const obj_owner obj(mupdf_call([&](fz_context* ctx) { return pdf_load_object(ctx, doc, num); }));
+    const obj_owner obj(
+        mupdf_call([&](fz_context* ctx) { return pdf_load_object(ctx, doc, num); }));
     fz_context* ctx = mupdf_context();
     if (!pdf_is_dict(ctx, obj.get()) ||
         !pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)), PDF_NAME(Image))) {
@@ -199,7 +231,8 @@ std::vector<pdf_image> pdf_images(pdf_document* doc) {
     image.filter = name_of(pdf_dict_get(ctx, obj.get(), PDF_NAME(Filter)));
     image.width = pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Width)));
     image.height = pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Height)));
-    image.bits_per_component = pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(BitsPerComponent)));
+    image.bits_per_component =
+        pdf_to_int(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(BitsPerComponent)));
     image.colorspace = name_of(pdf_dict_get(ctx, obj.get(), PDF_NAME(ColorSpace)));
     const buffer_owner raw(
         mupdf_call([&](fz_context* c) { return pdf_load_raw_stream_number(c, doc, num); }));
@@ -214,13 +247,15 @@ QImage render_page(pdf_document* doc, int number, int pixels_across) {
 }
 
 QImage render_page(fz_document* doc, int number, int pixels_across) {
-  const page_owner page(mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, doc, number); }));
+  const page_owner page(
+      mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, doc, number); }));
   const fz_rect box = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
   const float scale = float(pixels_across) / (box.x1 - box.x0);
   const pixmap_owner pixmap(mupdf_call([&](fz_context* ctx) {
     return fz_new_pixmap_from_page(ctx, page.get(), fz_scale(scale, scale), fz_device_rgb(ctx), 0);
   }));
-  const QImage view(pixmap->samples, pixmap->w, pixmap->h, int(pixmap->stride), QImage::Format_RGB888);
+  const QImage view(pixmap->samples, pixmap->w, pixmap->h, int(pixmap->stride),
+                    QImage::Format_RGB888);
   return view.copy();
 }
 

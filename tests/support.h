@@ -55,6 +55,14 @@ QByteArray png_file_chunk(const png_chunk& chunk);
 QByteArray make_png(int width, int height, int bit_depth, int color_type, const QByteArray& rows,
                     const std::vector<png_chunk>& extra = {}, int interlace = 0);
 
+// `image` encoded as `format`, in memory.
+QByteArray encoded(const QImage& image, const char* format);
+
+// JPEG pages 100 points wide whose heights tell them apart: {name, height}.
+void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages);
+// The heights of a PDF file's pages, rounded to whole points.
+std::vector<double> page_heights(const QString& pdf);
+
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);
 

@@ -101,7 +101,8 @@ unsigned long x_server::find_window(const QString& title) const {
   Window* children = nullptr;
   unsigned count = 0;
   unsigned long found = 0;
-  if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count)) {
+  if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children,
+                 &count)) {
     for (unsigned i = 0; i < count && found == 0; ++i) {
       XWindowAttributes attributes{};
       if (!XGetWindowAttributes(display.get(), children[i], &attributes) ||
@@ -142,7 +143,8 @@ QRect x_server::geometry(unsigned long window) const {
   int x = 0;
   int y = 0;
   Window child = 0;
-  XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
+  XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x, &y,
+                        &child);
   return {x, y, attributes.width, attributes.height};
 }
 
@@ -162,7 +164,8 @@ void x_server::click(QPoint at) const {
   // sees it enter before the press.
   xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
   xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-           QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"), QStringLiteral("1")});
+           QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"),
+           QStringLiteral("1")});
 }
 
 void x_server::focus(unsigned long window) const {

@@ -76,7 +76,8 @@ bool is_single_image(fz_buffer* file, int format) {
     return false;
   }
   // A TIFF may hold several pages: MuPDF's image document shows them all.
-  return format != FZ_IMAGE_TIFF || mupdf_call([&](fz_context* ctx) {
+  return format != FZ_IMAGE_TIFF ||
+         mupdf_call([&](fz_context* ctx) {
            return fz_load_tiff_subimage_count(ctx, file->data, file->len);
          }) <= 1;
 }
@@ -86,8 +87,10 @@ bool is_single_image(fz_buffer* file, int format) {
 // resolution come from MuPDF's own reading of the file, so the page gets
 // the same size as MuPDF's ordinary path gives it.
 image_owner png_image(fz_buffer* file, const png_pixels& pixels) {
-  const image_owner info(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
-  buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, pixels.zlib_size + 1); }));
+  const image_owner info(
+      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  buffer_owner zlib(
+      mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, pixels.zlib_size + 1); }));
   for (const auto& part : pixels.zlib) {
     std::memcpy(zlib->data + zlib->len, part.data(), part.size());
     zlib->len += part.size();
@@ -113,11 +116,13 @@ image_owner png_image(fz_buffer* file, const png_pixels& pixels) {
 
 image_owner load_image(fz_buffer* file, int format) {
   if (format == FZ_IMAGE_PNG) {
-    if (const auto pixels = png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
+    if (const auto pixels =
+            png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
       return png_image(file, *pixels);
     }
   }
-  return image_owner(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  return image_owner(
+      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
 }
 
 // Whether MuPDF puts the image into a PDF with its compressed data as it
@@ -205,7 +210,8 @@ void write_document_pages(fz_document_writer* writer, fz_document* document) {
   for (int number = 0; number < count; ++number) {
     const page_owner page(
         mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));
-    const fz_rect bounds = mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
+    const fz_rect bounds =
+        mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
     float scale = 1.0f;
     const fz_rect box = fit_page(bounds, scale);
     fz_device* device =
@@ -220,14 +226,14 @@ void write_document_pages(fz_document_writer* writer, fz_document* document) {
 // Converts what `draw` writes into a complete PDF held in memory.
 template <typename Draw>
 buffer_owner to_pdf_bytes(size_t size_hint, Draw&& draw) {
-  buffer_owner bytes(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size_hint + 4096); }));
+  buffer_owner bytes(
+      mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size_hint + 4096); }));
   fz_output* output =
       mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); });
   // The writer owns `output` from here on, even when it fails to start.
   // "compress" deflates decoded images and page contents.
-  const writer_owner writer(mupdf_call([&](fz_context* ctx) {
-    return fz_new_pdf_writer_with_output(ctx, output, "compress");
-  }));
+  const writer_owner writer(mupdf_call(
+      [&](fz_context* ctx) { return fz_new_pdf_writer_with_output(ctx, output, "compress"); }));
   draw(writer.get());
   mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
   return bytes;
@@ -259,13 +265,12 @@ void add_entry(pdf_document* doc, const QString& entry) {
   }
   // The name's extension decides for kinds whose content MuPDF does not
   // recognise by itself (XPS, EPUB, CBZ, ...).
-  const QByteArray magic = looks_like_pdf(file.get())    ? QByteArrayLiteral("application/pdf")
+  const QByteArray magic = looks_like_pdf(file.get())   ? QByteArrayLiteral("application/pdf")
                            : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
                                                         : QFileInfo(entry).fileName().toUtf8();
   const document_owner imgdoc = open_document(file.get(), magic);
-  const buffer_owner pdfbytes = to_pdf_bytes(file->len, [&](fz_document_writer* writer) {
-    write_document_pages(writer, imgdoc.get());
-  });
+  const buffer_owner pdfbytes = to_pdf_bytes(
+      file->len, [&](fz_document_writer* writer) { write_document_pages(writer, imgdoc.get()); });
   append_pdf_bytes(doc, pdfbytes.get());
 }
 
@@ -324,16 +329,18 @@ pdf_owner new_pdf_document() {
 }
 
 pdf_owner open_pdf_bytes(fz_buffer* bytes) {
-  const stream_owner stream(mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));
-  return pdf_owner(
-      mupdf_call([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, stream.get()); }));
+  const stream_owner stream(
+      mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));
+  return pdf_owner(mupdf_call(
+      [&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, stream.get()); }));
 }
 
 void append_pages(pdf_document* doc, pdf_document* source) {
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, source); });
   // One map per source document: it copies resources shared by several
   // pages once.
-  const graft_map_owner map(mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
+  const graft_map_owner map(
+      mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
   for (int number = 0; number < count; ++number) {
     mupdf_call([&](fz_context* ctx) { pdf_graft_mapped_page(ctx, map.get(), -1, source, number); });
   }

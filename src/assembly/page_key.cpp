@@ -99,10 +99,9 @@ page_key stem_key(const QString& entry) {
   try {
     return parse_page_number(name_stem(QFileInfo(entry).fileName()));
   } catch (const not_a_page_number& failure) {
-    throw not_a_page_number(
-        QStringLiteral("entry \"%1\": its name must be a page number, but %2")
-            .arg(entry, QString::fromStdString(failure.what()))
-            .toStdString());
+    throw not_a_page_number(QStringLiteral("entry \"%1\": its name must be a page number, but %2")
+                                .arg(entry, QString::fromStdString(failure.what()))
+                                .toStdString());
   }
 }
 

@@ -14,8 +14,8 @@ namespace {
 constexpr std::array<unsigned char, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 std::uint32_t read_u32(const unsigned char* at) {
-  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-         (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) |
+         std::uint32_t{at[3]};
 }
 
 [[noreturn]] void damaged(const std::string& reason) {
@@ -155,7 +155,9 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
   }
   const std::size_t row_bytes =
       (std::size_t(pixels.width) * std::size_t(channels[std::size_t(color_type)]) *
-           std::size_t(bits) + 7) / 8;
+           std::size_t(bits) +
+       7) /
+      8;
   check_pixel_data(pixels, row_bytes);
   if ((color_type != 0 && color_type != 2) || transparency) {
     return std::nullopt;

@@ -15,7 +15,7 @@ struct png_pixels {
   int width = 0;
   int height = 0;
   int bits_per_component = 0;
-  int colors = 0;                     // 1 (grey) or 3 (RGB)
+  int colors = 0;  // 1 (grey) or 3 (RGB)
   // The data of the IDAT chunks, inside the file: joined, one zlib stream.
   std::vector<std::span<const unsigned char>> zlib;
   std::size_t zlib_size = 0;

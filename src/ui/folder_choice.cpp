@@ -12,8 +12,7 @@ folder_chooser choose_folder = platform_folder_chooser;
 
 QString platform_folder_chooser(QWidget* parent, const QString& title,
                                 const QString& start_folder) {
-  return QFileDialog::getExistingDirectory(parent, title, start_folder,
-                                           QFileDialog::ShowDirsOnly);
+  return QFileDialog::getExistingDirectory(parent, title, start_folder, QFileDialog::ShowDirsOnly);
 }
 
 void open_file() {

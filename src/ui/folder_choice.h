@@ -16,8 +16,7 @@ using folder_chooser =
 extern folder_chooser choose_folder;
 
 // The platform's own folder chooser: what choose_folder holds at start.
-QString platform_folder_chooser(QWidget* parent, const QString& title,
-                                const QString& start_folder);
+QString platform_folder_chooser(QWidget* parent, const QString& title, const QString& start_folder);
 
 // The folder button's command: asks for the folder of images, keeps it in
 // `dirname` and shows it in the log panel.
