@@ -2,6 +2,7 @@
 
 #include "assembly/png_passthrough.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -355,12 +356,13 @@ void append_entry(pdf_document* doc, const QString& entry) {
 }
 
 void save_pdf_replacing(pdf_document* doc, const QString& path) {
+  const QString shown = QDir::toNativeSeparators(path);
   QSaveFile file(path);
   file.setDirectWriteFallback(false);
   // MuPDF's output buffers already; unbuffered, a failed write reports the
   // system's reason at once.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    fail(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    fail(QStringLiteral("cannot write \"%1\": %2").arg(shown, file.errorString()));
   }
   save_target target{&file, {}};
   try {
@@ -375,10 +377,10 @@ void save_pdf_replacing(pdf_document* doc, const QString& path) {
   } catch (const mupdf_error& failure) {
     const QString reason =
         target.failure.isEmpty() ? QString::fromStdString(failure.what()) : target.failure;
-    fail(QStringLiteral("cannot write \"%1\": %2").arg(path, reason));
+    fail(QStringLiteral("cannot write \"%1\": %2").arg(shown, reason));
   }
   if (!file.commit()) {
-    fail(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    fail(QStringLiteral("cannot write \"%1\": %2").arg(shown, file.errorString()));
   }
 }
 

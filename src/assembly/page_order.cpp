@@ -43,10 +43,11 @@ QString from_native_path(const fs::path& path) {
 }
 
 [[noreturn]] void cannot_list(const QString& folder, const std::error_code& error) {
-  throw std::runtime_error(QStringLiteral("cannot list the folder \"%1\": %2")
-                               .arg(folder.isEmpty() ? QDir::currentPath() : folder,
-                                    QString::fromLocal8Bit(error.message()))
-                               .toStdString());
+  throw std::runtime_error(
+      QStringLiteral("cannot list the folder \"%1\": %2")
+          .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
+               QString::fromLocal8Bit(error.message()))
+          .toStdString());
 }
 
 // std::filesystem reports why a folder cannot be listed; Qt's listing
