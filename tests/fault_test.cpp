@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 namespace quirefold::testing {
@@ -54,42 +55,56 @@ std::string bind_failure(const QString& pics, const QString& target) {
   return "no failure";
 }
 
-TEST(faults, a_disk_that_fills_during_the_save_loses_nothing) {
-  working_folder cwd;
-  const QString pics = cwd.make_folder(QStringLiteral("pics"));
-  write_noise_jpegs(pics, 3, 600);
-  const QString disk = cwd.make_folder(QStringLiteral("disk"));
-  small_file_system small(disk, QStringLiteral("640k"));
-  if (!small.mounted()) {
-    GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+// An earlier output alone on a small tmpfs of its own, and noise JPEGs
+// elsewhere to bind over it.
+class small_disk_test : public ::testing::Test {
+ protected:
+  // False where this process may not mount.
+  bool prepare(const QString& size, int images, int side) {
+    pics_ = cwd_.make_folder(QStringLiteral("pics"));
+    write_noise_jpegs(pics_, images, side);
+    disk_ = cwd_.make_folder(QStringLiteral("disk"));
+    small_ = std::make_unique<small_file_system>(disk_, size);
+    if (!small_->mounted()) {
+      return false;
+    }
+    write_bytes(target(), earlier_);
+    return true;
   }
-  const QByteArray earlier = make_pdf({{5, 5}});
-  write_bytes(disk + QLatin1Char('/') + output, earlier);
+  QString target() const { return disk_ + QLatin1Char('/') + output; }
+  std::string bind() const { return bind_failure(pics_, target()); }
+  void expect_the_earlier_output_alone() const {
+    EXPECT_EQ(read_bytes(target()), earlier_);
+    EXPECT_EQ(names_in(disk_), QStringList{output});
+  }
 
-  const std::string report = bind_failure(pics, disk + QLatin1Char('/') + output);
+  working_folder cwd_;
+  QString pics_;
+  QString disk_;
+  std::unique_ptr<small_file_system> small_;  // unmounted before cwd_ goes
+  const QByteArray earlier_ = make_pdf({{5, 5}});
+};
+
+constexpr const char* cannot_mount = "a small tmpfs cannot be mounted here (it needs root)";
+
+TEST_F(small_disk_test, a_disk_that_fills_during_the_save_loses_nothing) {
+  if (!prepare(QStringLiteral("640k"), 3, 600)) {
+    GTEST_SKIP() << cannot_mount;
+  }
+  const std::string report = bind();
   EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
   EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
-  EXPECT_EQ(read_bytes(disk + QLatin1Char('/') + output), earlier);
-  EXPECT_EQ(names_in(disk), QStringList{output});
+  expect_the_earlier_output_alone();
 }
 
-TEST(faults, a_read_only_working_directory_loses_nothing) {
-  working_folder cwd;
-  const QString pics = cwd.make_folder(QStringLiteral("pics"));
-  write_noise_jpegs(pics, 1, 50);
-  const QString disk = cwd.make_folder(QStringLiteral("disk"));
-  small_file_system small(disk, QStringLiteral("1m"));
-  if (!small.mounted()) {
-    GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+TEST_F(small_disk_test, a_read_only_working_directory_loses_nothing) {
+  if (!prepare(QStringLiteral("1m"), 1, 50)) {
+    GTEST_SKIP() << cannot_mount;
   }
-  const QByteArray earlier = make_pdf({{5, 5}});
-  write_bytes(disk + QLatin1Char('/') + output, earlier);
-  ASSERT_TRUE(small.make_read_only());
-
-  const std::string report = bind_failure(pics, disk + QLatin1Char('/') + output);
+  ASSERT_TRUE(small_->make_read_only());
+  const std::string report = bind();
   EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
-  EXPECT_EQ(read_bytes(disk + QLatin1Char('/') + output), earlier);
-  EXPECT_EQ(names_in(disk), QStringList{output});
+  expect_the_earlier_output_alone();
 }
 
 TEST(faults, a_process_killed_during_the_save_leaves_the_earlier_output_intact) {

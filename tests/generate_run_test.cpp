@@ -77,7 +77,7 @@ TEST_F(generate_run_test, a_multi_page_document_goes_in_at_its_place) {
 
 struct failing_run {
   const char* name;
-  std::function<void(const QString& pics, const working_folder& cwd)> prepare;
+  std::function<void(const QString& pics)> prepare;
   const char* culprit;      // named in the report
   const char* last_logged;  // the panel's last line, relative to the folder; "" for the start line
 };
@@ -90,7 +90,7 @@ TEST_P(failing_run_test, leaves_the_earlier_output_as_it_was_and_names_the_culpr
   write_pages(pics, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
   const QByteArray earlier = make_pdf({{5, 5}});
   write_bytes(cwd.file(output), earlier);
-  GetParam().prepare(pics, cwd);
+  GetParam().prepare(pics);
   const QStringList names_before = cwd.names();
 
   QElapsedTimer clock;
@@ -115,47 +115,42 @@ TEST_P(failing_run_test, leaves_the_earlier_output_as_it_was_and_names_the_culpr
 INSTANTIATE_TEST_SUITE_P(
     failures, failing_run_test,
     ::testing::Values(
-        failing_run{"name_not_a_number",
-                    [](const QString& pics, const working_folder&) {
-                      write_bytes(pics + QStringLiteral("/cover.jpg"), "x");
-                    },
-                    "cover.jpg", ""},
+        failing_run{
+            "name_not_a_number",
+            [](const QString& pics) { write_bytes(pics + QStringLiteral("/cover.jpg"), "x"); },
+            "cover.jpg", ""},
         failing_run{"numbered_sub_folder",
-                    [](const QString& pics, const working_folder&) {
-                      QDir(pics).mkdir(QStringLiteral("3"));
-                    },
-                    "3", "3"},
+                    [](const QString& pics) { QDir(pics).mkdir(QStringLiteral("3")); }, "3", "3"},
         failing_run{"damaged_image",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       write_bytes(pics + QStringLiteral("/3.png"),
                                   make_png(10, 10, 8, 0, "\0\1\2", {}));
                     },
                     "3.png", "3.png"},
         failing_run{"text_named_png",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       write_bytes(pics + QStringLiteral("/4.png"), "this is not a picture\n");
                     },
                     "4.png", "4.png"},
-        failing_run{"zero_bytes",
-                    [](const QString& pics, const working_folder&) {
-                      write_bytes(pics + QStringLiteral("/3.jpg"), QByteArray());
-                    },
-                    "3.jpg", "3.jpg"},
+        failing_run{
+            "zero_bytes",
+            [](const QString& pics) { write_bytes(pics + QStringLiteral("/3.jpg"), QByteArray()); },
+            "3.jpg", "3.jpg"},
         failing_run{"jpeg_cut_in_its_header",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       write_bytes(pics + QStringLiteral("/3.jpg"),
                                   read_bytes(pics + QStringLiteral("/1.jpg")).left(30));
                     },
                     "3.jpg", "3.jpg"},
         failing_run{"truncated_png",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       save_image(test_pattern(50, 50), pics + QStringLiteral("/3.png"), "PNG");
                       const QByteArray png = read_bytes(pics + QStringLiteral("/3.png"));
                       write_bytes(pics + QStringLiteral("/3.png"), png.left(png.size() * 2 / 3));
                     },
                     "3.png", "3.png"},
         failing_run{"random_bytes_named_png",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       QByteArray noise(5000, '\0');
                       for (qsizetype i = 0; i < noise.size(); ++i) {
                         noise[i] = char((i * 7919 + 13) % 251);
@@ -164,18 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "3.png", "3.png"},
         failing_run{"pdf_with_a_password",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       write_bytes(pics + QStringLiteral("/3.pdf"),
                                   encrypted_pdf(make_pdf({{100, 100}}), "secret"));
                     },
                     "3.pdf", "3.pdf"},
-        failing_run{"named_pipe",
-                    [](const QString& pics, const working_folder&) {
-                      ASSERT_TRUE(make_fifo(pics + QStringLiteral("/3")));
-                    },
-                    "3", "3"},
+        failing_run{
+            "named_pipe",
+            [](const QString& pics) { ASSERT_TRUE(make_fifo(pics + QStringLiteral("/3"))); }, "3",
+            "3"},
         failing_run{"socket",
-                    [](const QString& pics, const working_folder&) {
+                    [](const QString& pics) {
                       // Lives until the test program ends; its folder goes first.
                       auto* server = new QLocalServer(qApp);
                       ASSERT_TRUE(server->listen(pics + QStringLiteral("/3")));

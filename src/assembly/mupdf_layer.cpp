@@ -174,6 +174,14 @@ void draw_image(fz_device* device, fz_image* image, const image_page& page) {
   });
 }
 
+void write_image_page(fz_document_writer* writer, fz_image* image) {
+  const image_page page = place_image(image);
+  fz_device* device =
+      mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, page.box); });
+  draw_image(device, image, page);
+  mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
+}
+
 // Adds the image's page to `doc` directly, as the PDF writer would make it.
 void add_image_page(pdf_document* doc, fz_image* image) {
   const image_page page = place_image(image);
@@ -253,13 +261,8 @@ void add_entry(pdf_document* doc, const QString& entry) {
     if (keeps_its_data(image.get())) {
       add_image_page(doc, image.get());
     } else {
-      const buffer_owner pdfbytes = to_pdf_bytes(file->len, [&](fz_document_writer* writer) {
-        const image_page page = place_image(image.get());
-        fz_device* device =
-            mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, page.box); });
-        draw_image(device, image.get(), page);
-        mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
-      });
+      const buffer_owner pdfbytes = to_pdf_bytes(
+          file->len, [&](fz_document_writer* writer) { write_image_page(writer, image.get()); });
       append_pdf_bytes(doc, pdfbytes.get());
     }
     return;
@@ -273,10 +276,6 @@ void add_entry(pdf_document* doc, const QString& entry) {
   const buffer_owner pdfbytes = to_pdf_bytes(
       file->len, [&](fz_document_writer* writer) { write_document_pages(writer, imgdoc.get()); });
   append_pdf_bytes(doc, pdfbytes.get());
-}
-
-[[noreturn]] void fail_for_entry(const QString& entry, const std::exception& failure) {
-  fail(QStringLiteral("entry \"%1\": %2").arg(entry, QString::fromStdString(failure.what())));
 }
 
 struct save_target {
@@ -351,7 +350,7 @@ void append_entry(pdf_document* doc, const QString& entry) {
   try {
     add_entry(doc, entry);
   } catch (const std::exception& failure) {
-    fail_for_entry(entry, failure);
+    fail(QStringLiteral("entry \"%1\": %2").arg(entry, QString::fromStdString(failure.what())));
   }
 }
 
