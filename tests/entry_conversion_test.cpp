@@ -1,4 +1,5 @@
-#include "assembly/mupdf_layer.h"
+#include "assembly/entry_conversion.h"
+#include "assembly/page_size.h"
 
 #include "support.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The thin MuPDF layer of the assembly run: owners for MuPDF objects and the
-// few operations that a run needs. Every failure is a C++ exception.
+// Owners for MuPDF objects and the PDF document operations that a run
+// needs. Every failure is a C++ exception.
 
 #include "assembly/mupdf_call.h"
 
@@ -35,13 +35,13 @@ using writer_owner = mupdf_owner<fz_document_writer, fz_drop_document_writer>;
 using device_owner = mupdf_owner<fz_device, fz_drop_device>;
 using path_owner = mupdf_owner<fz_path, fz_drop_path>;
 using pixmap_owner = mupdf_owner<fz_pixmap, fz_drop_pixmap>;
+using colorspace_owner = mupdf_owner<fz_colorspace, fz_drop_colorspace>;
 using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
 using obj_owner = mupdf_owner<pdf_obj, pdf_drop_obj>;
 using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;
 
-// The largest page side, in points, that PDF readers accept (200 inches).
-// A larger page is scaled down to it, its image keeping all of its pixels.
-inline constexpr float max_page_side = 14400.0f;
+// A failure in the tool's own words.
+[[noreturn]] void fail(const QString& message);
 
 // A new PDF document without pages.
 pdf_owner new_pdf_document();
@@ -51,22 +51,5 @@ pdf_owner open_pdf_bytes(fz_buffer* bytes);
 
 // Copies every page of `source` after the last page of `doc`, in order.
 void append_pages(pdf_document* doc, pdf_document* source);
-
-// Adds every page of the file `entry`, an image or a document, after the
-// last page of `doc`. The kind is taken from the content where MuPDF
-// recognises it, else from the name. A document is converted into a
-// complete PDF in memory whose pages are then copied; an image whose
-// compressed data goes into a PDF unchanged (JPEG, and PNG where the
-// format allows) gets its page drawn into `doc` directly, which gives the
-// same page without copying its data twice more.
-// Throws, naming the entry, when it is not a regular file or MuPDF cannot
-// read it.
-void append_entry(pdf_document* doc, const QString& entry);
-
-// Writes `doc` with MuPDF's default settings to a temporary file beside
-// `path` and puts it in place of `path` only once it is complete: on any
-// failure an earlier file at `path` stays as it was and no temporary file
-// remains.
-void save_pdf_replacing(pdf_document* doc, const QString& path);
 
 }  // namespace quirefold

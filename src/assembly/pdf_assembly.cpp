@@ -1,7 +1,8 @@
 #include "assembly/pdf_assembly.h"
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/entry_conversion.h"
 #include "assembly/page_order.h"
+#include "assembly/pdf_save.h"
 #include "ui/folder_choice.h"
 #include "ui/log_panel.h"
 #include "ui/main_window.h"

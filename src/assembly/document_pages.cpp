@@ -1,0 +1,77 @@
+#include "assembly/document_pages.h"
+
+#include "assembly/image_page.h"
+#include "assembly/page_size.h"
+
+namespace quirefold {
+
+namespace {
+
+void write_document_pages(fz_document_writer* writer, fz_document* document) {
+  const int count = mupdf_call([&](fz_context* ctx) { return fz_count_pages(ctx, document); });
+  for (int number = 0; number < count; ++number) {
+    const page_owner page(
+        mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));
+    const fz_rect bounds =
+        mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
+    float scale = 1.0f;
+    const fz_rect box = fit_page(bounds, scale);
+    fz_device* device =
+        mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, box); });
+    mupdf_call([&](fz_context* ctx) {
+      fz_run_page(ctx, page.get(), device, fz_scale(scale, scale), nullptr);
+    });
+    mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
+  }
+}
+
+// Converts what `draw` writes into a complete PDF held in memory.
+template <typename Draw>
+buffer_owner to_pdf_bytes(size_t size_hint, Draw&& draw) {
+  buffer_owner bytes(
+      mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size_hint + 4096); }));
+  fz_output* output =
+      mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); });
+  // The writer owns `output` from here on, even when it fails to start.
+  // "compress" deflates decoded images and page contents.
+  const writer_owner writer(mupdf_call(
+      [&](fz_context* ctx) { return fz_new_pdf_writer_with_output(ctx, output, "compress"); }));
+  draw(writer.get());
+  mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
+  return bytes;
+}
+
+void append_pdf_bytes(pdf_document* doc, fz_buffer* pdfbytes) {
+  const pdf_owner imgpdf = open_pdf_bytes(pdfbytes);
+  append_pages(doc, imgpdf.get());
+}
+
+}  // namespace
+
+document_owner open_document(fz_buffer* file, const QByteArray& magic) {
+  if (!mupdf_call([&](fz_context* ctx) { return fz_recognize_document(ctx, magic.constData()); })) {
+    fail(QStringLiteral("it is neither an image nor a document kind that MuPDF reads"));
+  }
+  const stream_owner stream(mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, file); }));
+  document_owner document(mupdf_call([&](fz_context* ctx) {
+    return fz_open_document_with_stream(ctx, magic.constData(), stream.get());
+  }));
+  if (mupdf_call([&](fz_context* ctx) { return fz_needs_password(ctx, document.get()); })) {
+    fail(QStringLiteral("it is protected by a password"));
+  }
+  return document;
+}
+
+void append_document(pdf_document* doc, fz_document* document, size_t size_hint) {
+  const buffer_owner pdfbytes = to_pdf_bytes(
+      size_hint, [&](fz_document_writer* writer) { write_document_pages(writer, document); });
+  append_pdf_bytes(doc, pdfbytes.get());
+}
+
+void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint) {
+  const buffer_owner pdfbytes =
+      to_pdf_bytes(size_hint, [&](fz_document_writer* writer) { write_image_page(writer, image); });
+  append_pdf_bytes(doc, pdfbytes.get());
+}
+
+}  // namespace quirefold

@@ -1,0 +1,47 @@
+#include "assembly/entry_conversion.h"
+
+#include "assembly/document_pages.h"
+#include "assembly/entry_file.h"
+#include "assembly/image_loading.h"
+#include "assembly/image_page.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace quirefold {
+
+namespace {
+
+void add_entry(pdf_document* doc, const QString& entry) {
+  const buffer_owner file = read_regular_file(entry);
+  const int format = image_format(file.get());
+  if (is_single_image(file.get(), format)) {
+    const image_owner image = load_image(file.get(), format);
+    if (keeps_its_data(image.get())) {
+      add_image_page(doc, image.get());
+    } else {
+      append_decoded_image(doc, image.get(), file->len);
+    }
+    return;
+  }
+  // The name's extension decides for kinds whose content MuPDF does not
+  // recognise by itself (XPS, EPUB, CBZ, ...).
+  const QByteArray magic = looks_like_pdf(file.get())   ? QByteArrayLiteral("application/pdf")
+                           : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
+                                                        : QFileInfo(entry).fileName().toUtf8();
+  const document_owner imgdoc = open_document(file.get(), magic);
+  append_document(doc, imgdoc.get(), file->len);
+}
+
+}  // namespace
+
+void append_entry(pdf_document* doc, const QString& entry) {
+  try {
+    add_entry(doc, entry);
+  } catch (const std::exception& failure) {
+    fail(QStringLiteral("entry \"%1\": %2").arg(entry, QString::fromStdString(failure.what())));
+  }
+}
+
+}  // namespace quirefold

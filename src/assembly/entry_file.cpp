@@ -1,0 +1,67 @@
+#include "assembly/entry_file.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quirefold {
+
+buffer_owner read_regular_file(const QString& entry) {
+  const QFileInfo info(entry);
+  if (info.isDir()) {
+    fail(QStringLiteral("it is a folder, not an image or document"));
+  }
+  if (!info.exists()) {
+    fail(QStringLiteral("it no longer exists"));
+  }
+  // A pipe or a device could block the window for good when read.
+  if (!info.isFile()) {
+    fail(QStringLiteral("it is not a regular file (a pipe, socket or device)"));
+  }
+  QFile file(entry);
+  if (!file.open(QIODevice::ReadOnly)) {
+    fail(QStringLiteral("cannot open it: %1").arg(file.errorString()));
+  }
+  const auto size = static_cast<size_t>(std::max<qint64>(file.size(), 0));
+  buffer_owner buffer(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size + 1); }));
+  const qint64 got = file.read(reinterpret_cast<char*>(buffer->data), static_cast<qint64>(size));
+  if (got < 0 || file.error() != QFileDevice::NoError) {
+    fail(QStringLiteral("cannot read it: %1").arg(file.errorString()));
+  }
+  buffer->len = static_cast<size_t>(got);
+  // It grew since it was measured: take the rest too.
+  const QByteArray rest = file.readAll();
+  if (!rest.isEmpty()) {
+    mupdf_call([&](fz_context* ctx) {
+      fz_append_data(ctx, buffer.get(), rest.constData(), static_cast<size_t>(rest.size()));
+    });
+  }
+  return buffer;
+}
+
+int image_format(fz_buffer* file) {
+  if (file->len < 8) {
+    return FZ_IMAGE_UNKNOWN;
+  }
+  return mupdf_call([&](fz_context* ctx) { return fz_recognize_image_format(ctx, file->data); });
+}
+
+bool looks_like_pdf(fz_buffer* file) {
+  // Readers accept a PDF header within the first kilobyte.
+  const QByteArrayView head(file->data, static_cast<qsizetype>(std::min<size_t>(file->len, 1024)));
+  return head.contains(QByteArrayView("%PDF-"));
+}
+
+bool is_single_image(fz_buffer* file, int format) {
+  if (format == FZ_IMAGE_UNKNOWN) {
+    return false;
+  }
+  return format != FZ_IMAGE_TIFF ||
+         mupdf_call([&](fz_context* ctx) {
+           return fz_load_tiff_subimage_count(ctx, file->data, file->len);
+         }) <= 1;
+}
+
+}  // namespace quirefold

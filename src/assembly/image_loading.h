@@ -1,0 +1,17 @@
+#pragma once
+
+// Turning an image file into a MuPDF image, its compressed data kept
+// wherever a PDF can carry it unchanged.
+
+#include "assembly/mupdf_layer.h"
+
+namespace quirefold {
+
+// The image in `file`, of MuPDF's image format `format`.
+image_owner load_image(fz_buffer* file, int format);
+
+// Whether MuPDF puts the image into a PDF with its compressed data as it
+// is: then it needs no round trip through a PDF of its own.
+bool keeps_its_data(fz_image* image);
+
+}  // namespace quirefold
