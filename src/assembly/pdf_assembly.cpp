@@ -1,6 +1,7 @@
 #include "assembly/pdf_assembly.h"
 
 #include "assembly/entry_conversion.h"
+#include "assembly/interruption.h"
 #include "assembly/page_order.h"
 #include "assembly/pdf_save.h"
 #include "ui/folder_choice.h"
@@ -33,6 +34,7 @@ void bind_folder(const QString& img_dir, const QString& output,
   pdf_owner doc = new_pdf_document();
   const QStringList entries = page_order(img_dir);
   for (const QString& img : entries) {
+    throw_if_interrupted();
     before_entry(img);
     append_entry(doc.get(), img);
   }

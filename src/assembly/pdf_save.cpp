@@ -1,5 +1,7 @@
 #include "assembly/pdf_save.h"
 
+#include "assembly/interruption.h"
+
 #include <QDir>
 #include <QSaveFile>
 
@@ -19,6 +21,10 @@ void write_to_save_file(fz_context* ctx, void* state, const void* data, size_t s
   auto* target = static_cast<save_target*>(state);
   const char* rest = static_cast<const char*>(data);
   auto left = static_cast<qint64>(size);
+  if (interruption_requested()) {
+    target->failure = QStringLiteral("stopped on request");
+    fz_throw(ctx, FZ_ERROR_GENERIC, "stopped on request");
+  }
   while (left > 0) {
     const qint64 written = target->file->write(rest, left);
     if (written <= 0) {

@@ -1,0 +1,25 @@
+#include "assembly/interruption.h"
+
+#include <atomic>
+
+namespace quirefold {
+
+namespace {
+
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
+void request_interruption() noexcept { requested.store(true, std::memory_order_relaxed); }
+
+bool interruption_requested() noexcept { return requested.load(std::memory_order_relaxed); }
+
+void throw_if_interrupted() {
+  if (interruption_requested()) {
+    throw run_interrupted();
+  }
+}
+
+}  // namespace quirefold
