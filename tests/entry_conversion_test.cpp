@@ -222,6 +222,44 @@ TEST(entry_conversion, a_page_larger_than_readers_accept_is_scaled_keeping_every
   EXPECT_EQ(sizes[1], QSizeF(500, 500));
 }
 
+struct small_page_case {
+  const char* name;
+  int width;  // pixels, at 72 dpi: one point each
+  int height;
+  QSizeF page;  // points
+};
+
+class small_page_test : public ::testing::TestWithParam<small_page_case> {};
+
+TEST_P(small_page_test, a_page_under_three_points_is_scaled_up_keeping_its_shape_and_pixels) {
+  const small_page_case& c = GetParam();
+  working_folder dir;
+  const QString path = dir.file(QStringLiteral("1.png"));
+  QImage image = test_pattern(c.width, c.height);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  save_image(image, path, "PNG");
+  const pdf_owner pdf = convert(path);
+  const QSizeF size = page_sizes(pdf.get()).at(0);
+  EXPECT_NEAR(size.width(), c.page.width(), 0.01);
+  EXPECT_NEAR(size.height(), c.page.height(), 0.01);
+  const auto images = pdf_images(pdf.get());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width, c.width);
+  EXPECT_EQ(images[0].height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    entry_conversion, small_page_test,
+    ::testing::Values(small_page_case{"one_pixel", 1, 1, {3, 3}},
+                      small_page_case{"two_by_one", 2, 1, {6, 3}},
+                      small_page_case{"one_pixel_tall", 300, 1, {900, 3}},
+                      small_page_case{"one_pixel_wide", 1, 40, {3, 120}},
+                      // Scaling up stops where the longer side reaches the largest page.
+                      small_page_case{"too_long_to_reach_three", 9600, 1, {14400, 1.5}},
+                      small_page_case{"three_points_stays", 3, 3, {3, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct bad_entry {
   const char* name;
   QByteArray (*content)();  // nullptr: a sub-folder

@@ -1,6 +1,7 @@
 #include "assembly/document_pages.h"
 
 #include "assembly/image_page.h"
+#include "assembly/jpeg_streams.h"
 #include "assembly/page_size.h"
 
 namespace quirefold {
@@ -41,8 +42,9 @@ buffer_owner to_pdf_bytes(size_t size_hint, Draw&& draw) {
   return bytes;
 }
 
-void append_pdf_bytes(pdf_document* doc, fz_buffer* pdfbytes) {
+void append_pdf_bytes(pdf_document* doc, fz_buffer* pdfbytes, bool from_image_files) {
   const pdf_owner imgpdf = open_pdf_bytes(pdfbytes);
+  mend_jpeg_images(imgpdf.get(), from_image_files);
   append_pages(doc, imgpdf.get());
 }
 
@@ -65,13 +67,15 @@ document_owner open_document(fz_buffer* file, const QByteArray& magic) {
 void append_document(pdf_document* doc, fz_document* document, size_t size_hint) {
   const buffer_owner pdfbytes = to_pdf_bytes(
       size_hint, [&](fz_document_writer* writer) { write_document_pages(writer, document); });
-  append_pdf_bytes(doc, pdfbytes.get());
+  const bool from_pdf = mupdf_call(
+      [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document) != nullptr; });
+  append_pdf_bytes(doc, pdfbytes.get(), !from_pdf);
 }
 
 void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint) {
   const buffer_owner pdfbytes =
       to_pdf_bytes(size_hint, [&](fz_document_writer* writer) { write_image_page(writer, image); });
-  append_pdf_bytes(doc, pdfbytes.get());
+  append_pdf_bytes(doc, pdfbytes.get(), false);
 }
 
 }  // namespace quirefold

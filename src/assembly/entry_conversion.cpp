@@ -16,6 +16,15 @@ namespace {
 void add_entry(pdf_document* doc, const QString& entry) {
   const buffer_owner file = read_regular_file(entry);
   const int format = image_format(file.get());
+  if (format == FZ_IMAGE_PNM) {
+    const std::vector<image_owner> images = load_binary_pnm(file.get());
+    for (const image_owner& image : images) {
+      add_image_page(doc, image.get());
+    }
+    if (!images.empty()) {
+      return;
+    }
+  }
   if (is_single_image(file.get(), format)) {
     const image_owner image = load_image(file.get(), format);
     if (keeps_its_data(image.get())) {

@@ -55,13 +55,19 @@ bool looks_like_pdf(fz_buffer* file) {
 }
 
 bool is_single_image(fz_buffer* file, int format) {
+  // These kinds may hold several images: MuPDF's image document shows them
+  // all, one a page.
+  using count_fn = int(fz_context*, const unsigned char*, size_t);
+  count_fn* count = format == FZ_IMAGE_TIFF    ? fz_load_tiff_subimage_count
+                    : format == FZ_IMAGE_PNM   ? fz_load_pnm_subimage_count
+                    : format == FZ_IMAGE_JBIG2 ? fz_load_jbig2_subimage_count
+                    : format == FZ_IMAGE_BMP   ? fz_load_bmp_subimage_count
+                                               : nullptr;
   if (format == FZ_IMAGE_UNKNOWN) {
     return false;
   }
-  return format != FZ_IMAGE_TIFF ||
-         mupdf_call([&](fz_context* ctx) {
-           return fz_load_tiff_subimage_count(ctx, file->data, file->len);
-         }) <= 1;
+  return count == nullptr ||
+         mupdf_call([&](fz_context* ctx) { return count(ctx, file->data, file->len); }) <= 1;
 }
 
 }  // namespace quirefold

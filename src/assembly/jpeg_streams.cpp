@@ -1,0 +1,131 @@
+#include "assembly/jpeg_streams.h"
+
+#include "assembly/jpeg_markers.h"
+
+#include <zlib.h>
+
+#include <span>
+#include <vector>
+
+namespace quirefold {
+
+namespace {
+
+bool is_jpeg_image(pdf_obj* dict) {
+  return mupdf_call([&](fz_context* ctx) {
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Image))) {
+      return false;
+    }
+    pdf_obj* filter = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) {
+      filter = pdf_array_get(ctx, filter, 0);
+    }
+    return pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode)) != 0;
+  });
+}
+
+void put_inverted_decode(pdf_obj* dict) {
+  pdf_obj* decode = mupdf_call(
+      [&](fz_context* ctx) { return pdf_dict_put_array(ctx, dict, PDF_NAME(Decode), 8); });
+  for (int n = 0; n < 8; ++n) {
+    mupdf_call([&](fz_context* ctx) { pdf_array_push_real(ctx, decode, n % 2 == 0 ? 1.0 : 0.0); });
+  }
+}
+
+// The image's pixels, without alpha, as 8-bit samples deflated.
+buffer_owner deflated_samples(fz_pixmap* pixmap, int colours) {
+  std::vector<unsigned char> rows;
+  rows.reserve(static_cast<size_t>(pixmap->w) * static_cast<size_t>(pixmap->h) *
+               static_cast<size_t>(colours));
+  for (int y = 0; y < pixmap->h; ++y) {
+    const unsigned char* row = pixmap->samples + static_cast<ptrdiff_t>(y) * pixmap->stride;
+    for (int x = 0; x < pixmap->w; ++x) {
+      rows.insert(rows.end(), row + x * pixmap->n, row + x * pixmap->n + colours);
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size); }));
+  if (compress2(zlib->data, &size, rows.data(), static_cast<uLong>(rows.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    fail(QStringLiteral("cannot compress the pixels of a JPEG image"));
+  }
+  zlib->len = size;
+  return zlib;
+}
+
+// Replaces the image's JPEG data with its decoded pixels, deflated.
+void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_header& header) {
+  fz_image* loaded = nullptr;
+  fz_pixmap* decoded = nullptr;
+  try {
+    loaded = mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, pdf, dict); });
+    const image_owner image(loaded);
+    decoded = mupdf_call([&](fz_context* ctx) {
+      return fz_get_pixmap_from_image(ctx, image.get(), nullptr, nullptr, nullptr, nullptr);
+    });
+  } catch (const mupdf_error& failure) {
+    fail(QStringLiteral("it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
+             .arg(QString::fromStdString(jpeg_coding_name(header)),
+                  QString::fromStdString(failure.what())));
+  }
+  pixmap_owner pixels(decoded);
+  fz_context* ctx = mupdf_context();
+  int colours = pixels->n - pixels->alpha - pixels->s;
+  pdf_obj* space = PDF_NAME(DeviceGray);
+  const enum fz_colorspace_type type = fz_colorspace_type(ctx, pixels->colorspace);
+  if (type == FZ_COLORSPACE_RGB) {
+    space = PDF_NAME(DeviceRGB);
+  } else if (type == FZ_COLORSPACE_CMYK) {
+    space = PDF_NAME(DeviceCMYK);
+  } else if (type != FZ_COLORSPACE_GRAY) {
+    pixels.reset(mupdf_call([&](fz_context* c) {
+      return fz_convert_pixmap(c, decoded, fz_device_rgb(c), nullptr, nullptr,
+                               fz_default_color_params, 0);
+    }));
+    colours = 3;
+    space = PDF_NAME(DeviceRGB);
+  }
+  const buffer_owner zlib = deflated_samples(pixels.get(), colours);
+  mupdf_call([&](fz_context* c) {
+    pdf_dict_put(c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_dict_del(c, dict, PDF_NAME(DecodeParms));
+    pdf_dict_del(c, dict, PDF_NAME(Decode));
+    pdf_dict_put_int(c, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(c, dict, PDF_NAME(ColorSpace), space);
+    pdf_update_stream(c, pdf, dict, zlib.get(), 1);
+  });
+}
+
+}  // namespace
+
+void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_xref_len(ctx, pdf); });
+  for (int num = 1; num < count; ++num) {
+    if (!mupdf_call([&](fz_context* ctx) { return pdf_obj_num_is_stream(ctx, pdf, num); })) {
+      continue;
+    }
+    const obj_owner dict(
+        mupdf_call([&](fz_context* ctx) { return pdf_new_indirect(ctx, pdf, num, 0); }));
+    if (!is_jpeg_image(dict.get())) {
+      continue;
+    }
+    const buffer_owner data(
+        mupdf_call([&](fz_context* ctx) { return pdf_load_raw_stream_number(ctx, pdf, num); }));
+    const auto header = read_jpeg_header(std::span<const unsigned char>(data->data, data->len));
+    if (!header) {
+      fail(
+          QStringLiteral("it holds a damaged JPEG image: its markers end before its frame header"));
+    }
+    const bool has_decode = mupdf_call([&](fz_context* ctx) {
+      return pdf_dict_get(ctx, dict.get(), PDF_NAME(Decode)) != nullptr;
+    });
+    if (from_image_files && has_inverted_samples(*header) && !has_decode) {
+      put_inverted_decode(dict.get());
+    }
+    if (!readers_decode(*header)) {
+      store_decoded(pdf, dict.get(), *header);
+    }
+  }
+}
+
+}  // namespace quirefold

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace quirefold {
+
+// One image of a binary PNM file (PGM, PPM or PAM), its samples ready for
+// a PDF: big-endian, `bits` (8 or 16) each, scaled to the full range.
+struct pnm_image {
+  int width = 0;
+  int height = 0;
+  int bits = 8;
+  int colours = 1;  // 1 grey, 3 RGB, 4 CMYK
+  std::vector<unsigned char> colour;
+  std::vector<unsigned char> alpha;  // empty when the image has none
+};
+
+// A PNM file whose header or data is damaged.
+class damaged_pnm : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads every image of a binary PNM file (PGM, PPM or PAM). MuPDF 1.21
+// reads 16-bit samples in the wrong byte order, so binary maps are read
+// here; std::nullopt for ASCII maps, bitmaps and float maps, which MuPDF
+// reads rightly. Throws damaged_pnm for a damaged file.
+std::optional<std::vector<pnm_image>> read_binary_pnm(std::span<const unsigned char> file);
+
+}  // namespace quirefold

@@ -1,0 +1,105 @@
+#include "assembly/pnm_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quirefold {
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+bytes file_of(const std::string& header, const bytes& data) {
+  bytes out(header.begin(), header.end());
+  for (const unsigned char byte : data) {
+    out.push_back(byte);
+  }
+  return out;
+}
+
+std::vector<pnm_image> read(const bytes& file) {
+  const auto images = read_binary_pnm(file);
+  EXPECT_TRUE(images.has_value());
+  return images.value_or(std::vector<pnm_image>{});
+}
+
+TEST(pnm_reader, sixteen_bit_grey_keeps_its_big_endian_samples) {
+  const auto images = read(file_of("P5\n# made by hand\n2 1\n65535\n", {0x12, 0x34, 0xFF, 0x00}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].width, 2);
+  EXPECT_EQ(images[0].height, 1);
+  EXPECT_EQ(images[0].bits, 16);
+  EXPECT_EQ(images[0].colours, 1);
+  EXPECT_EQ(images[0].colour, (bytes{0x12, 0x34, 0xFF, 0x00}));
+  EXPECT_TRUE(images[0].alpha.empty());
+}
+
+TEST(pnm_reader, a_smaller_maximum_is_scaled_to_the_whole_range) {
+  // 1023 is the maximum: 1023 -> 65535, 0 -> 0, 512 -> 32800 (rounded).
+  const auto images = read(file_of("P6 1 1 1023 ", {0x03, 0xFF, 0x00, 0x00, 0x02, 0x00}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].colours, 3);
+  EXPECT_EQ(images[0].colour, (bytes{0xFF, 0xFF, 0x00, 0x00, 0x80, 0x20}));
+}
+
+TEST(pnm_reader, a_pam_with_alpha_gives_colour_and_alpha_apart) {
+  const auto images = read(
+      file_of("P7\nWIDTH 1\nHEIGHT 2\nDEPTH 2\nMAXVAL 65535\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n",
+              {0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44}));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].colours, 1);
+  EXPECT_EQ(images[0].colour, (bytes{0x11, 0x11, 0x33, 0x33}));
+  EXPECT_EQ(images[0].alpha, (bytes{0x22, 0x22, 0x44, 0x44}));
+}
+
+TEST(pnm_reader, every_image_of_a_file_is_read) {
+  const bytes first = file_of("P5 1 1 255\n", {0x80});
+  const bytes second = file_of("P5 1 1 65535\n", {0xAB, 0xCD});
+  bytes both = first;
+  for (const unsigned char byte : second) {
+    both.push_back(byte);
+  }
+  const auto images = read(both);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].bits, 8);
+  EXPECT_EQ(images[0].colour, bytes{0x80});
+  EXPECT_EQ(images[1].colour, (bytes{0xAB, 0xCD}));
+}
+
+TEST(pnm_reader, maps_that_mupdf_reads_rightly_are_left_to_it) {
+  for (const bytes& file : {file_of("P2 1 1 65535 7\n", {}), file_of("P4 8 1\n", {0xF0}),
+                            file_of("Pf 1 1 -1\n", {0, 0, 0, 0})}) {
+    EXPECT_FALSE(read_binary_pnm(file).has_value());
+  }
+}
+
+TEST(pnm_reader, damaged_wide_maps_are_refused_with_the_reason) {
+  struct damaged_case {
+    bytes file;
+    const char* reason;
+  };
+  const std::vector<damaged_case> cases = {
+      {file_of("P5 2 2 65535\n", {0, 1, 0, 2}), "cut off"},
+      {file_of("P5 1 1 1000\n", {0x03, 0xE9}), "larger than its maximum"},
+      {file_of("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 65535\n", {}), "ENDHDR"},
+      {file_of("P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 65535\nENDHDR\n", {0, 0}), "lacks"},
+      {file_of("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 65535\nTUPLTYPE RGB\nENDHDR\n",
+               {0, 0, 0, 0}),
+       "does not fit"},
+      {file_of("P5 1 1 65535\n\x01\x02P2 1 1 255 7\n", {}), "mixes"},
+      {file_of("P5 1 0 255\n", {}), "height is out of range"},
+      {file_of("P6 1 1 70000\n", {}), "maximum sample value is out of range"},
+  };
+  for (const damaged_case& c : cases) {
+    try {
+      read_binary_pnm(c.file);
+      ADD_FAILURE() << "accepted a map that should fail with \"" << c.reason << "\"";
+    } catch (const damaged_pnm& failure) {
+      EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << failure.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quirefold
