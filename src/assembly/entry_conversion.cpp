@@ -13,16 +13,22 @@ namespace quirefold {
 
 namespace {
 
-void add_entry(pdf_document* doc, const QString& entry) {
-  const buffer_owner file = read_regular_file(entry);
+size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
+  buffer_owner file = read_regular_file(entry, keep);
+  const size_t size = file->len;
   const int format = image_format(file.get());
+  // Only data that goes into the output as it is, unchanged, is used
+  // from the mapping; everything else gets a buffer MuPDF may change.
+  if (format != FZ_IMAGE_JPEG && format != FZ_IMAGE_PNG) {
+    file = owned_copy(std::move(file));
+  }
   if (format == FZ_IMAGE_PNM) {
     const std::vector<image_owner> images = load_binary_pnm(file.get());
     for (const image_owner& image : images) {
       add_image_page(doc, image.get());
     }
     if (!images.empty()) {
-      return;
+      return size;
     }
   }
   if (is_single_image(file.get(), format)) {
@@ -32,7 +38,7 @@ void add_entry(pdf_document* doc, const QString& entry) {
     } else {
       append_decoded_image(doc, image.get(), file->len);
     }
-    return;
+    return size;
   }
   // The name's extension decides for kinds whose content MuPDF does not
   // recognise by itself (XPS, EPUB, CBZ, ...).
@@ -41,13 +47,14 @@ void add_entry(pdf_document* doc, const QString& entry) {
                                                         : QFileInfo(entry).fileName().toUtf8();
   const document_owner imgdoc = open_document(file.get(), magic);
   append_document(doc, imgdoc.get(), file->len);
+  return size;
 }
 
 }  // namespace
 
-void append_entry(pdf_document* doc, const QString& entry) {
+size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
   try {
-    add_entry(doc, entry);
+    return add_entry(doc, entry, keep);
   } catch (const std::exception& failure) {
     fail(QStringLiteral("entry \"%1\": %2").arg(entry, QString::fromStdString(failure.what())));
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/entry_file.h"
 
 namespace quirefold {
 
@@ -10,8 +10,11 @@ namespace quirefold {
 // must decode, is converted into a complete PDF in memory whose pages are
 // then copied; an image whose compressed data goes into a PDF unchanged
 // gets its page drawn into `doc` directly.
+// With `keep`, the entry's file may be mapped rather than read; its
+// mapping joins `keep` and must outlive `doc`'s use of its data.
+// Returns the entry's size in bytes.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
-void append_entry(pdf_document* doc, const QString& entry);
+size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr);
 
 }  // namespace quirefold

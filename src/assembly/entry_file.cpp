@@ -8,7 +8,7 @@
 
 namespace quirefold {
 
-buffer_owner read_regular_file(const QString& entry) {
+buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
   const QFileInfo info(entry);
   if (info.isDir()) {
     fail(QStringLiteral("it is a folder, not an image or document"));
@@ -20,11 +20,20 @@ buffer_owner read_regular_file(const QString& entry) {
   if (!info.isFile()) {
     fail(QStringLiteral("it is not a regular file (a pipe, socket or device)"));
   }
-  QFile file(entry);
+  auto mapped = std::make_unique<QFile>(entry);
+  QFile& file = *mapped;
   if (!file.open(QIODevice::ReadOnly)) {
     fail(QStringLiteral("cannot open it: %1").arg(file.errorString()));
   }
   const auto size = static_cast<size_t>(std::max<qint64>(file.size(), 0));
+  if (keep != nullptr && size > 0) {
+    if (const uchar* data = file.map(0, file.size())) {
+      buffer_owner buffer(mupdf_call(
+          [&](fz_context* ctx) { return fz_new_buffer_from_shared_data(ctx, data, size); }));
+      keep->push_back(std::move(mapped));
+      return buffer;
+    }
+  }
   buffer_owner buffer(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size + 1); }));
   const qint64 got = file.read(reinterpret_cast<char*>(buffer->data), static_cast<qint64>(size));
   if (got < 0 || file.error() != QFileDevice::NoError) {
@@ -39,6 +48,14 @@ buffer_owner read_regular_file(const QString& entry) {
     });
   }
   return buffer;
+}
+
+buffer_owner owned_copy(buffer_owner file) {
+  if (file->shared == 0) {
+    return file;
+  }
+  return buffer_owner(mupdf_call(
+      [&](fz_context* ctx) { return fz_new_buffer_from_copied_data(ctx, file->data, file->len); }));
 }
 
 int image_format(fz_buffer* file) {

@@ -4,12 +4,27 @@
 
 #include "assembly/mupdf_layer.h"
 
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
 namespace quirefold {
 
-// The whole file, read straight into a MuPDF buffer. Throws when the entry
-// is a folder, is gone, is no regular file (a pipe could block the window
-// for good) or cannot be read.
-buffer_owner read_regular_file(const QString& entry);
+// Entry files mapped into memory. Their data stays in use by the output
+// document until that is written, so the run keeps them till then.
+using mapped_files = std::vector<std::unique_ptr<QFile>>;
+
+// The whole file in a MuPDF buffer. With `keep`, the file is mapped where
+// the platform allows, which spares a copy and fresh memory; the mapping
+// joins `keep`. Without, it is read. Throws when the entry is a folder, is
+// gone, is no regular file (a pipe could block the window for good) or
+// cannot be read.
+buffer_owner read_regular_file(const QString& entry, mapped_files* keep = nullptr);
+
+// `file` in a buffer of its own, where it was mapped: what MuPDF may grow
+// or change in place.
+buffer_owner owned_copy(buffer_owner file);
 
 // MuPDF's image format (FZ_IMAGE_*) of the bytes, FZ_IMAGE_UNKNOWN for
 // anything that is not an image it recognises.

@@ -17,6 +17,16 @@ namespace quirefold {
 
 namespace {
 
+// Entry bytes held in memory, at most, before the output built so far is
+// written out: keeps memory bounded whatever the size of the folder.
+constexpr size_t spool_budget = size_t{64} << 20;
+
+void release_mapped(mapped_files& mapped) {
+  // MuPDF's cache may still hold images made from the mapped data.
+  mupdf_call([](fz_context* ctx) { fz_empty_store(ctx); });
+  mapped.clear();
+}
+
 // Keeps each log line on screen long enough to be read.
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
@@ -31,14 +41,31 @@ void create_pdf() {
 
 void bind_folder(const QString& img_dir, const QString& output,
                  const std::function<void(const QString& entry)>& before_entry) {
+  // Declared in this order so that the document, which reads the spool and
+  // the mapped entries, goes first.
+  pdf_spool spool{output, nullptr};
+  mapped_files mapped;
   pdf_owner doc = new_pdf_document();
   const QStringList entries = page_order(img_dir);
+  size_t held = 0;
   for (const QString& img : entries) {
     throw_if_interrupted();
     before_entry(img);
-    append_entry(doc.get(), img);
+    held += append_entry(doc.get(), img, &mapped);
+    if (held >= spool_budget) {
+      // What is built so far goes to the file and leaves memory; the run
+      // goes on from the written document, read back only where needed.
+      write_spooled(doc.get(), spool);
+      doc = reopen_spooled(spool);
+      release_mapped(mapped);
+      held = 0;
+    }
   }
-  save_pdf_replacing(doc.get(), output);
+  if (spool.file == nullptr || held > 0) {
+    write_spooled(doc.get(), spool);
+  }
+  doc.reset();
+  commit_spool(spool);
 }
 
 void pic2pdf(const QString& img_dir) {

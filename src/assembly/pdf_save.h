@@ -2,12 +2,49 @@
 
 #include "assembly/mupdf_layer.h"
 
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <array>
+#include <memory>
+
 namespace quirefold {
 
-// Writes `doc` with MuPDF's default settings to a temporary file beside
-// `path` and puts it in place of `path` only once it is complete: on any
-// failure an earlier file at `path` stays as it was and no temporary file
-// remains.
+// Serves the spool file to MuPDF when the spooled document is reopened.
+struct spool_reader {
+  QFile file;
+  // MuPDF is checking that the file still starts with what it read (see
+  // pdf_save.cpp); reads then answer end of file.
+  bool comparing = false;
+  std::array<unsigned char, 1 << 16> buffer{};
+};
+
+// A new output PDF in the making: a temporary file beside the target that
+// takes the target's place only when complete. Released without commit,
+// it removes the temporary file; an earlier file at the target is never
+// touched before the commit.
+struct pdf_spool {
+  QString target;
+  std::unique_ptr<QTemporaryFile> file;  // created by the first write
+  spool_reader* reader = nullptr;        // of the reopened document, which owns it
+};
+
+// Writes `doc` to the spool: the whole document the first time; after
+// that, `doc` must be the spooled document reopened (reopen_spooled), and
+// only what changed since is appended, as an incremental update.
+void write_spooled(pdf_document* doc, pdf_spool& spool);
+
+// The spooled PDF, opened again from its file: objects and streams are read
+// only when needed, so what was written no longer takes memory.
+pdf_owner reopen_spooled(pdf_spool& spool);
+
+// Puts the written file in place of the target: on the disk, then renamed
+// over the target in one step.
+void commit_spool(pdf_spool& spool);
+
+// Writes `doc` with MuPDF's default settings in place of `path` through a
+// spool: on any failure an earlier file at `path` stays as it was and no
+// temporary file remains.
 void save_pdf_replacing(pdf_document* doc, const QString& path);
 
 }  // namespace quirefold
