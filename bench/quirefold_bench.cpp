@@ -1,6 +1,7 @@
 // Times the assembly work of a run, without the window and its pauses.
 //
-//   quirefold_bench generate CACHE   makes the image sets once (deterministic)
+//   quirefold_bench generate CACHE   makes the image sets once (deterministic;
+//                                    what is there already is kept)
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QSaveFile>
 
 #include <cstdint>
 #include <cstdio>
@@ -93,11 +95,51 @@ bool write_set(const QString& folder, int count, const char* format, int quality
   return true;
 }
 
+// `count` distinct JPEG files from the `source_count` files of `source`, in
+// turn, each with a comment segment naming its page right after the
+// start-of-image marker: as quick to make as a copy, and no two alike.
+bool write_commented_copies(const QString& source, int source_count, const QString& folder,
+                            int count) {
+  QDir().mkpath(folder);
+  for (int i = 1; i <= count; ++i) {
+    const QString path = QStringLiteral("%1/%2.jpg").arg(folder).arg(i);
+    if (QFileInfo::exists(path)) {
+      continue;  // only ever renamed into place whole
+    }
+    QFile original(QStringLiteral("%1/%2.jpg").arg(source).arg((i - 1) % source_count + 1));
+    if (!original.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(original.fileName()),
+                   qPrintable(original.errorString()));
+      return false;
+    }
+    const QByteArray jpeg = original.readAll();
+    if (!jpeg.startsWith("\xFF\xD8")) {
+      std::fprintf(stderr, "cannot use %s: not a JPEG file\n", qPrintable(original.fileName()));
+      return false;
+    }
+    const QByteArray text = "quirefold benchmark page " + QByteArray::number(i);
+    const int length = int(text.size()) + 2;  // the length field counts itself
+    QByteArray comment("\xFF\xFE", 2);
+    comment.append(char(length >> 8)).append(char(length & 0xFF)).append(text);
+    QSaveFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(jpeg.left(2)) != 2 ||
+        copy.write(comment) != comment.size() || copy.write(jpeg.mid(2)) != jpeg.size() - 2 ||
+        !copy.commit()) {
+      std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
+                   qPrintable(copy.errorString()));
+      return false;
+    }
+  }
+  return true;
+}
+
 int generate(const QString& cache) {
   std::printf("generating image sets in %s\n", qPrintable(cache));
   std::fflush(stdout);
   const bool ok =
       write_set(cache + QStringLiteral("/jpeg200"), 200, "JPEG", 85, photo, a4_width, a4_height) &&
+      write_commented_copies(cache + QStringLiteral("/jpeg200"), 200,
+                             cache + QStringLiteral("/jpeg2000"), 2000) &&
       write_set(cache + QStringLiteral("/png_scan50"), 50, "PNG", -1, scan, a4_width, a4_height) &&
       write_set(cache + QStringLiteral("/png_photo50"), 50, "PNG", -1, photo, a4_width,
                 a4_height) &&

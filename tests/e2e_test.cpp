@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace quirefold::testing {
 namespace {
@@ -63,10 +66,11 @@ class app_session {
   }
 
   // Closes the window as a user does; the exit code, or -1 after a crash
-  // or a hang.
-  int close() {
+  // or when it is still running after `timeout`.
+  int close(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     x_.ask_to_close(window_);
-    if (!process_.waitForFinished(20000) || process_.exitStatus() != QProcess::NormalExit) {
+    if (!process_.waitForFinished(int(timeout.count())) ||
+        process_.exitStatus() != QProcess::NormalExit) {
       return -1;
     }
     return process_.exitCode();
@@ -182,6 +186,63 @@ TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
       wait_until([&] { return app.errors().count(QStringLiteral("create_pdf failed")) == 2; }));
   EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
   EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
+}
+
+// `count` busy loops on threads of this process while it lives, each
+// ending by itself after two minutes at the latest.
+class cpu_load {
+ public:
+  explicit cpu_load(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; i < count; ++i) {
+      loops_.emplace_back([this, deadline] {
+        while (!stop_.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+      });
+    }
+  }
+  ~cpu_load() { stop_ = true; }
+  cpu_load(const cpu_load&) = delete;
+  cpu_load& operator=(const cpu_load&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::jthread> loops_;
+};
+
+// The window must close at the first WM_DELETE_WINDOW even while the CPU
+// is busy. It was reported ignored in about one try in four under three
+// busy loops; here it closed in every one of over 150 tries (the close sent
+// right after the run, and at random moments during it). The one way found
+// to lose it is in Qt 6.4's xcb plugin with the glib event dispatcher: the
+// xcb source reads the event queue only in a round where the wake-up count
+// moved, and the posted-event source marks the count as seen when it runs,
+// even in a round where only pending posted events made it run. A wake-up
+// from the X reader thread that lands just then is lost, and its event
+// waits for the next X or posted event. If this test fails, look there
+// first (QT_NO_GLIB=1 switches to Qt's other dispatcher).
+TEST_F(e2e_test, the_window_closes_after_a_run_under_cpu_load) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("2.jpg"), 20}, {QStringLiteral("1.jpg"), 10}});
+  const cpu_load load(3);
+  // Twenty tries, fewer where a slow build (the sanitizers') would take
+  // more than a minute and a half for them.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  int round = 0;
+  for (; round < 20 && std::chrono::steady_clock::now() < end; ++round) {
+    QFile::remove(cwd.file(output));
+    app_session app(*x_, cwd.path());
+    ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+    app.press_folder_button();
+    app.choose(pics);
+    app.press_generate_button();
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); })) << "round " << round;
+    ASSERT_EQ(app.close(std::chrono::seconds(5)), 0)
+        << "round " << round << ": " << app.errors().toStdString();
+  }
+  RecordProperty("rounds", round);
 }
 
 }  // namespace

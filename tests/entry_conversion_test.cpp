@@ -157,17 +157,6 @@ TEST(entry_conversion, the_kind_is_read_from_the_content_not_the_name) {
   EXPECT_EQ(page_sizes(convert(dir.file(QStringLiteral("5"))).get()).size(), 2u);
 }
 
-// A JPEG with an EXIF orientation of 6: shown turned a quarter clockwise.
-QByteArray with_exif_orientation(QByteArray jpeg, char orientation) {
-  const char app1[] = {'\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,  // APP1
-                       'M',    'M',    0, 42, 0,   0,   0,   8,          // TIFF header
-                       0,      1,                                        // one entry
-                       1,      0x12,   0, 3,  0,   0,   0,   1,   0, orientation,
-                       0,      0,              // Orientation
-                       0,      0,      0, 0};  // no next IFD
-  return jpeg.insert(2, QByteArray(app1, sizeof app1));
-}
-
 TEST(entry_conversion, a_photo_with_an_exif_orientation_comes_out_upright) {
   working_folder dir;
   // Stored wide: red on the left, blue on the right.

@@ -46,9 +46,11 @@ QStringList names_in(const QString& folder) {
   return names;
 }
 
-std::string bind_failure(const QString& pics, const QString& target) {
+std::string bind_failure(const QString& pics, const QString& target,
+                         size_t memory_budget = default_memory_budget) {
   try {
-    bind_folder(pics, target, [](const QString&) {});
+    bind_folder(
+        pics, target, [](const QString&) {}, memory_budget);
   } catch (const std::exception& failure) {
     return failure.what();
   }
@@ -72,7 +74,9 @@ class small_disk_test : public ::testing::Test {
     return true;
   }
   QString target() const { return disk_ + QLatin1Char('/') + output; }
-  std::string bind() const { return bind_failure(pics_, target()); }
+  std::string bind(size_t memory_budget = default_memory_budget) const {
+    return bind_failure(pics_, target(), memory_budget);
+  }
   void expect_the_earlier_output_alone() const {
     EXPECT_EQ(read_bytes(target()), earlier_);
     EXPECT_EQ(names_in(disk_), QStringList{output});
@@ -93,6 +97,16 @@ TEST_F(small_disk_test, a_disk_that_fills_during_the_save_loses_nothing) {
   }
   const std::string report = bind();
   EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
+  EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
+  expect_the_earlier_output_alone();
+}
+
+TEST_F(small_disk_test, a_disk_that_fills_while_the_output_is_written_in_parts_loses_nothing) {
+  if (!prepare(QStringLiteral("640k"), 3, 600)) {
+    GTEST_SKIP() << cannot_mount;
+  }
+  // Written out after every entry: the disk fills in an update, not the first part.
+  const std::string report = bind(1);
   EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
   expect_the_earlier_output_alone();
 }

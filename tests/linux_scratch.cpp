@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <signal.h>
+
 namespace quirefold::testing {
 
 namespace {
@@ -46,5 +48,7 @@ bool holds_file_in(qint64 pid, const QString& folder) {
 }
 
 bool make_fifo(const QString& path) { return run(QStringLiteral("mkfifo"), {path}); }
+
+bool send_interrupt(qint64 pid) { return ::kill(pid_t(pid), SIGINT) == 0; }
 
 }  // namespace quirefold::testing

@@ -32,4 +32,7 @@ bool holds_file_in(qint64 pid, const QString& folder);
 // A named pipe at `path`; false when it cannot be made.
 bool make_fifo(const QString& path);
 
+// Sends process `pid` the signal of Ctrl-C (SIGINT); false when it cannot.
+bool send_interrupt(qint64 pid);
+
 }  // namespace quirefold::testing

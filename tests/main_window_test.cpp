@@ -69,6 +69,15 @@ TEST_F(main_window_test, buttons_and_panel_look_as_designed) {
   EXPECT_EQ(text1->textCursor().position(), 0);
 }
 
+TEST_F(main_window_test, has_the_tools_own_icon) {
+  const QList<QSize> sizes = window->windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+  EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+  // Drawn, not blank: the spine's green is at the left edge.
+  const QImage image = window->windowIcon().pixmap(QSize(128, 128)).toImage();
+  EXPECT_EQ(image.pixelColor(25, 64).name(), QStringLiteral("#4f7a16"));
+}
+
 TEST_F(main_window_test, long_lines_wrap_at_the_edge_without_scrolling_sideways) {
   window->show();
   text1->setPlainText(QString(400, QLatin1Char('x')));

@@ -114,6 +114,7 @@ TEST(png_passthrough, refuses_damaged_files_with_the_reason) {
       {make_png(10, 4, 7, 0, plain_rows(4, 9)), "it has an invalid bit depth"},
       {make_png(10, 4, 8, 5, plain_rows(4, 10)), "it has an invalid colour type"},
       {make_png(0, 4, 8, 0, plain_rows(4, 0)), "its width or height is zero or too large"},
+      {make_png(0x7fffffff, 0x7fffffff, 16, 6, {}), "its width or height is zero or too large"},
       {QByteArray("GIF89a"), "no PNG signature"},
   };
   for (const damage& c : cases) {

@@ -19,7 +19,7 @@ bytes file_of(const std::string& header, const bytes& data) {
 }
 
 std::vector<pnm_image> read(const bytes& file) {
-  const auto images = read_binary_pnm(file);
+  const auto images = read_pnm(file);
   EXPECT_TRUE(images.has_value());
   return images.value_or(std::vector<pnm_image>{});
 }
@@ -67,14 +67,31 @@ TEST(pnm_reader, every_image_of_a_file_is_read) {
   EXPECT_EQ(images[1].colour, (bytes{0xAB, 0xCD}));
 }
 
-TEST(pnm_reader, maps_that_mupdf_reads_rightly_are_left_to_it) {
-  for (const bytes& file : {file_of("P2 1 1 65535 7\n", {}), file_of("P4 8 1\n", {0xF0}),
-                            file_of("Pf 1 1 -1\n", {0, 0, 0, 0})}) {
-    EXPECT_FALSE(read_binary_pnm(file).has_value());
+TEST(pnm_reader, ascii_maps_and_bitmaps_read_like_binary_ones) {
+  struct map_case {
+    bytes file;
+    bytes colour;
+  };
+  const std::vector<map_case> cases = {
+      // ASCII grey with a 16-bit maximum: MuPDF's reader is not used at all.
+      {file_of("P2 2 1 65535 4660 65280\n", {}), {0x12, 0x34, 0xFF, 0x00}},
+      {file_of("P3 1 1 15 15 0 5\n", {}), {0xFF, 0x00, 0x55}},
+      // Bitmaps: 1 is black.
+      {file_of("P1 3 1\n# a comment\n1 01\n", {}), {0x00, 0xFF, 0x00}},
+      {file_of("P4 9 1\n", {0xF0, 0x80}), {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
+  };
+  for (const map_case& c : cases) {
+    const auto images = read(c.file);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].colour, c.colour);
   }
 }
 
-TEST(pnm_reader, damaged_wide_maps_are_refused_with_the_reason) {
+TEST(pnm_reader, one_float_map_is_left_to_mupdf) {
+  EXPECT_FALSE(read_pnm(file_of("Pf 1 1 -1\n", {0, 0, 0, 0})).has_value());
+}
+
+TEST(pnm_reader, damaged_maps_are_refused_with_the_reason) {
   struct damaged_case {
     bytes file;
     const char* reason;
@@ -87,13 +104,17 @@ TEST(pnm_reader, damaged_wide_maps_are_refused_with_the_reason) {
       {file_of("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 65535\nTUPLTYPE RGB\nENDHDR\n",
                {0, 0, 0, 0}),
        "does not fit"},
-      {file_of("P5 1 1 65535\n\x01\x02P2 1 1 255 7\n", {}), "mixes"},
       {file_of("P5 1 0 255\n", {}), "height is out of range"},
       {file_of("P6 1 1 70000\n", {}), "maximum sample value is out of range"},
+      // MuPDF's own reader runs past the end of this header.
+      {file_of("P1\n1 1\n0\nP7\nENDHDR", {}), "lacks"},
+      {file_of("Pf 1 1 -1\n", {0, 0, 0, 0, 'P', '7'}), "more than one float map"},
+      {file_of("P2 1 1 255 x\n", {}), "not made of numbers"},
+      {file_of("P4 9 1\n", {0xF0}), "cut off"},
   };
   for (const damaged_case& c : cases) {
     try {
-      read_binary_pnm(c.file);
+      read_pnm(c.file);
       ADD_FAILURE() << "accepted a map that should fail with \"" << c.reason << "\"";
     } catch (const damaged_pnm& failure) {
       EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << failure.what();

@@ -64,6 +64,16 @@ QByteArray encoded(const QImage& image, const char* format) {
   return bytes;
 }
 
+QByteArray with_exif_orientation(QByteArray jpeg, char orientation) {
+  const char app1[] = {'\xff', '\xe1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,  // APP1
+                       'M',    'M',    0, 42, 0,   0,   0,   8,          // TIFF header
+                       0,      1,                                        // one entry
+                       1,      0x12,   0, 3,  0,   0,   0,   1,   0, orientation,
+                       0,      0,              // Orientation
+                       0,      0,      0, 0};  // no next IFD
+  return jpeg.insert(2, QByteArray(app1, sizeof app1));
+}
+
 void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages) {
   for (const auto& [name, height] : pages) {
     QImage image = test_pattern(100, height);

@@ -58,6 +58,10 @@ QByteArray make_png(int width, int height, int bit_depth, int color_type, const 
 // `image` encoded as `format`, in memory.
 QByteArray encoded(const QImage& image, const char* format);
 
+// `jpeg` with an EXIF APP1 segment giving `orientation` (1 to 8; 6: shown
+// turned a quarter clockwise).
+QByteArray with_exif_orientation(QByteArray jpeg, char orientation);
+
 // JPEG pages 100 points wide whose heights tell them apart: {name, height}.
 void write_pages(const QString& folder, const std::vector<std::pair<QString, int>>& pages);
 // The heights of a PDF file's pages, rounded to whole points.

@@ -10,6 +10,11 @@ namespace {
 
 void write_document_pages(fz_document_writer* writer, fz_document* document) {
   const int count = mupdf_call([&](fz_context* ctx) { return fz_count_pages(ctx, document); });
+  // A damaged file that MuPDF repairs into nothing would otherwise pass as
+  // converted, adding no page.
+  if (count == 0) {
+    fail(QStringLiteral("it has no page that MuPDF can read"));
+  }
   for (int number = 0; number < count; ++number) {
     const page_owner page(
         mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));

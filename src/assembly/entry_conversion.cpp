@@ -1,13 +1,16 @@
 #include "assembly/entry_conversion.h"
 
+#include "assembly/decoded_pixels.h"
 #include "assembly/document_pages.h"
 #include "assembly/entry_file.h"
 #include "assembly/image_loading.h"
 #include "assembly/image_page.h"
+#include "assembly/tiff_check.h"
 
 #include <QFileInfo>
 
 #include <exception>
+#include <span>
 
 namespace quirefold {
 
@@ -22,8 +25,11 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
   if (format != FZ_IMAGE_JPEG && format != FZ_IMAGE_PNG) {
     file = owned_copy(std::move(file));
   }
+  if (format == FZ_IMAGE_TIFF) {
+    check_tiff(std::span<const unsigned char>(file->data, file->len));
+  }
   if (format == FZ_IMAGE_PNM) {
-    const std::vector<image_owner> images = load_binary_pnm(file.get());
+    const std::vector<image_owner> images = load_pnm(file.get());
     for (const image_owner& image : images) {
       add_image_page(doc, image.get());
     }
@@ -36,6 +42,7 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
     if (keeps_its_data(image.get())) {
       add_image_page(doc, image.get());
     } else {
+      check_decodable_size(image.get());
       append_decoded_image(doc, image.get(), file->len);
     }
     return size;

@@ -1,11 +1,13 @@
 #include "assembly/image_loading.h"
 
+#include "assembly/decoded_pixels.h"
 #include "assembly/jpeg_markers.h"
 #include "assembly/png_passthrough.h"
 #include "assembly/pnm_reader.h"
 
-#include <zlib.h>
-
+#include <QByteArrayView>
+#include <QColorSpace>
+#include <QImage>
 #include <QString>
 
 #include <cstring>
@@ -80,63 +82,69 @@ image_owner faithful_jpeg(fz_buffer* file, image_owner image) {
     carried->orientation = image->orientation;
     return carried;
   }
-  const QString coding = QString::fromStdString(jpeg_coding_name(*header));
-  fz_pixmap* decoded = nullptr;
   try {
-    decoded = mupdf_call([&](fz_context* ctx) {
-      return fz_get_pixmap_from_image(ctx, image.get(), nullptr, nullptr, nullptr, nullptr);
-    });
+    return decoded_image(image.get());
   } catch (const mupdf_error& failure) {
     fail(QStringLiteral("it is a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
-             .arg(coding, QString::fromStdString(failure.what())));
+             .arg(QString::fromStdString(jpeg_coding_name(*header)),
+                  QString::fromStdString(failure.what())));
   }
-  const pixmap_owner pixels(decoded);
-  image_owner stored(mupdf_call(
-      [&](fz_context* ctx) { return fz_new_image_from_pixmap(ctx, pixels.get(), nullptr); }));
-  stored->orientation = image->orientation;
-  return stored;
 }
 
-// Samples as a Flate-compressed image, which a PDF carries as it is.
-image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspace, int xres,
-                        int yres, const std::vector<unsigned char>& samples, fz_image* mask) {
-  uLongf size = compressBound(static_cast<uLong>(samples.size()));
-  buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size); }));
-  if (compress2(zlib->data, &size, samples.data(), static_cast<uLong>(samples.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    fail(QStringLiteral("cannot compress its pixels"));
+// Whether a PNG carries a colour profile other than sRGB. This build of
+// MuPDF has no colour management: it would show such colours as sRGB.
+bool has_foreign_profile(fz_buffer* file) {
+  const QByteArrayView bytes(file->data, static_cast<qsizetype>(file->len));
+  const qsizetype chunk = bytes.indexOf(QByteArrayView("iCCP"));
+  const qsizetype data = bytes.indexOf(QByteArrayView("IDAT"));
+  if (chunk < 0 || (data >= 0 && chunk > data)) {
+    return false;
   }
-  zlib->len = size;
-  fz_compressed_buffer* compressed =
-      mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
-  compressed->params.type = FZ_IMAGE_FLATE;
-  compressed->buffer = zlib.release();
-  // The image takes over `compressed`.
-  return image_owner(mupdf_call([&](fz_context* ctx) {
-    return fz_new_image_from_compressed_buffer(ctx, width, height, bits, colorspace, xres, yres, 0,
-                                               0, nullptr, nullptr, compressed, mask);
-  }));
+  const QImage image = QImage::fromData(file->data, static_cast<int>(file->len));
+  return image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb);
 }
 
 }  // namespace
 
 image_owner load_image(fz_buffer* file, int format) {
+  if (format == FZ_IMAGE_PNG && has_foreign_profile(file)) {
+    if (image_owner converted = qt_decoded_image(file, true)) {
+      return converted;
+    }
+  }
   if (format == FZ_IMAGE_PNG) {
     if (const auto pixels =
             png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
       return png_image(file, *pixels);
     }
   }
-  image_owner image(
-      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  fz_image* made = nullptr;
+  try {
+    made = mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); });
+  } catch (const mupdf_error&) {
+    // MuPDF 1.21 refuses valid BMPs with a version 4 or 5 header and fewer
+    // than 8 bits a pixel; Qt reads them.
+    if (format == FZ_IMAGE_BMP) {
+      if (image_owner read_by_qt = qt_decoded_image(file)) {
+        return read_by_qt;
+      }
+    }
+    throw;
+  }
+  image_owner image(made);
   if (format == FZ_IMAGE_JPEG) {
     return faithful_jpeg(file, std::move(image));
+  }
+  // MuPDF would carry JPEG 2000 data as it is, without its transparency;
+  // not every reader decodes it either.
+  if (format == FZ_IMAGE_JPX) {
+    return decoded_image(image.get());
   }
   return image;
 }
 
-std::vector<image_owner> load_binary_pnm(fz_buffer* file) {
-  const auto images = read_binary_pnm(std::span<const unsigned char>(file->data, file->len));
+std::vector<image_owner> load_pnm(fz_buffer* file) {
+  const auto images = read_pnm(std::span<const unsigned char>(file->data, file->len));
   std::vector<image_owner> loaded;
   if (!images) {
     return loaded;

@@ -12,8 +12,9 @@ namespace quirefold {
 // The image in `file`, of MuPDF's image format `format`.
 image_owner load_image(fz_buffer* file, int format);
 
-// The images of a binary PNM file, one a page; empty for any other file.
-std::vector<image_owner> load_binary_pnm(fz_buffer* file);
+// The images of a PNM file, one a page; empty for any other file and for
+// a float map, which MuPDF reads.
+std::vector<image_owner> load_pnm(fz_buffer* file);
 
 // Whether MuPDF puts the image into a PDF with its compressed data as it
 // is: then it needs no round trip through a PDF of its own.

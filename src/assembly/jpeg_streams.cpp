@@ -1,8 +1,7 @@
 #include "assembly/jpeg_streams.h"
 
+#include "assembly/decoded_pixels.h"
 #include "assembly/jpeg_markers.h"
-
-#include <zlib.h>
 
 #include <span>
 #include <vector>
@@ -11,11 +10,14 @@ namespace quirefold {
 
 namespace {
 
+bool is_image(pdf_obj* dict) {
+  return mupdf_call([&](fz_context* ctx) {
+    return pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Image)) != 0;
+  });
+}
+
 bool is_jpeg_image(pdf_obj* dict) {
   return mupdf_call([&](fz_context* ctx) {
-    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Subtype)), PDF_NAME(Image))) {
-      return false;
-    }
     pdf_obj* filter = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
     if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) {
       filter = pdf_array_get(ctx, filter, 0);
@@ -43,14 +45,7 @@ buffer_owner deflated_samples(fz_pixmap* pixmap, int colours) {
       rows.insert(rows.end(), row + x * pixmap->n, row + x * pixmap->n + colours);
     }
   }
-  uLongf size = compressBound(static_cast<uLong>(rows.size()));
-  buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size); }));
-  if (compress2(zlib->data, &size, rows.data(), static_cast<uLong>(rows.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    fail(QStringLiteral("cannot compress the pixels of a JPEG image"));
-  }
-  zlib->len = size;
-  return zlib;
+  return deflated(rows);
 }
 
 // Replaces the image's JPEG data with its decoded pixels, deflated.
@@ -106,6 +101,18 @@ void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
     }
     const obj_owner dict(
         mupdf_call([&](fz_context* ctx) { return pdf_new_indirect(ctx, pdf, num, 0); }));
+    if (!is_image(dict.get())) {
+      continue;
+    }
+    // MuPDF 1.21's writer can make an image of no width from a vector
+    // drawing thinner than a pixel; no reader draws it.
+    const bool empty = mupdf_call([&](fz_context* ctx) {
+      return pdf_dict_get_int(ctx, dict.get(), PDF_NAME(Width)) <= 0 ||
+             pdf_dict_get_int(ctx, dict.get(), PDF_NAME(Height)) <= 0;
+    });
+    if (empty) {
+      fail(QStringLiteral("it holds an image of no width or height, which readers cannot draw"));
+    }
     if (!is_jpeg_image(dict.get())) {
       continue;
     }

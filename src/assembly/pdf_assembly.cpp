@@ -17,10 +17,6 @@ namespace quirefold {
 
 namespace {
 
-// Entry bytes held in memory, at most, before the output built so far is
-// written out: keeps memory bounded whatever the size of the folder.
-constexpr size_t spool_budget = size_t{64} << 20;
-
 void release_mapped(mapped_files& mapped) {
   // MuPDF's cache may still hold images made from the mapped data.
   mupdf_call([](fz_context* ctx) { fz_empty_store(ctx); });
@@ -40,7 +36,8 @@ void create_pdf() {
 }
 
 void bind_folder(const QString& img_dir, const QString& output,
-                 const std::function<void(const QString& entry)>& before_entry) {
+                 const std::function<void(const QString& entry)>& before_entry,
+                 size_t memory_budget) {
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
   pdf_spool spool{output, nullptr};
@@ -52,7 +49,7 @@ void bind_folder(const QString& img_dir, const QString& output,
     throw_if_interrupted();
     before_entry(img);
     held += append_entry(doc.get(), img, &mapped);
-    if (held >= spool_budget) {
+    if (held >= memory_budget) {
       // What is built so far goes to the file and leaves memory; the run
       // goes on from the written document, read back only where needed.
       write_spooled(doc.get(), spool);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace quirefold {
@@ -13,11 +14,16 @@ inline constexpr char output_file_name[] = "vellumjoin..pdf";
 // then runs pic2pdf on the selected folder.
 void create_pdf();
 
+// Entry bytes a run holds in memory, at most, before the output built so far
+// is written out: memory stays bounded whatever the size of the folder.
+inline constexpr size_t default_memory_budget = size_t{64} << 20;
+
 // The work of a run without its log: binds every entry of `img_dir`, in
 // page order, into one PDF and puts it in place of `output`. `before_entry`
 // is called with each entry before it is converted.
 void bind_folder(const QString& img_dir, const QString& output,
-                 const std::function<void(const QString& entry)>& before_entry);
+                 const std::function<void(const QString& entry)>& before_entry,
+                 size_t memory_budget = default_memory_budget);
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
 // order, into one PDF and puts it in place of the output file, logging each

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace quirefold {
@@ -158,6 +159,11 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
            std::size_t(bits) +
        7) /
       8;
+  // The pixel data is checked against rows times row length: wide 16-bit
+  // rows and many of them would overflow that size.
+  if (row_bytes + 1 > std::numeric_limits<std::uint64_t>::max() / std::uint64_t(pixels.height)) {
+    damaged("its width or height is zero or too large");
+  }
   check_pixel_data(pixels, row_bytes);
   if ((color_type != 0 && color_type != 2) || transparency) {
     return std::nullopt;

@@ -89,6 +89,7 @@ constexpr long max_side = 1 << 20;
 
 struct layout {
   char kind = 0;
+  bool float_map = false;
   long width = 0;
   long height = 0;
   long depth = 0;
@@ -154,20 +155,20 @@ layout read_header(header_reader& reader, std::span<const unsigned char> file) {
   }
   layout shape;
   shape.kind = kind;
-  if (kind != '5' && kind != '6') {
-    return shape;  // ASCII, bitmap or float maps
+  shape.float_map = kind == 'f' || kind == 'F';
+  if (kind < '1' || kind > '6') {
+    return shape;  // float maps, or no map at all
   }
   shape.width = reader.number("width", max_side);
   shape.height = reader.number("height", max_side);
-  shape.maxval = reader.number("maximum sample value", 65535);
-  reader.end_of_header();
-  shape.depth = kind == '5' ? 1 : 3;
+  const bool bitmap = kind == '1' || kind == '4';
+  shape.maxval = bitmap ? 1 : reader.number("maximum sample value", 65535);
+  if (kind >= '4') {
+    reader.end_of_header();
+  }
+  shape.depth = kind == '3' || kind == '6' ? 3 : 1;
   shape.colours = static_cast<int>(shape.depth);
   return shape;
-}
-
-std::uint32_t sample_at(const unsigned char* data, int bytes) {
-  return bytes == 1 ? data[0] : (std::uint32_t{data[0]} << 8) | data[1];
 }
 
 void put_sample(std::vector<unsigned char>& out, std::uint32_t value, int bits) {
@@ -177,26 +178,124 @@ void put_sample(std::vector<unsigned char>& out, std::uint32_t value, int bits) 
   out.push_back(static_cast<unsigned char>(value & 0xFF));
 }
 
+// The samples of one image, in file order, whatever the map's kind.
+class sample_source {
+ public:
+  sample_source(const layout& shape, std::span<const unsigned char> file, std::size_t at)
+      : shape_(shape), file_(file), at_(at) {}
+
+  std::size_t at() const { return at_; }
+
+  std::uint32_t next() {
+    switch (shape_.kind) {
+      case '1':
+        return ascii_bit();
+      case '2':
+      case '3':
+        return ascii_number();
+      case '4':
+        return packed_bit();
+      default:
+        return binary();
+    }
+  }
+
+ private:
+  // A bitmap's 1 is black: the sample is the inverse, on a maximum of 1.
+  std::uint32_t ascii_bit() {
+    while (at_ < file_.size() && (std::isspace(file_[at_]) != 0 || file_[at_] == '#')) {
+      skip_space_or_comment();
+    }
+    if (at_ >= file_.size() || (file_[at_] != '0' && file_[at_] != '1')) {
+      damaged("its pixel data is cut off or not made of 0 and 1");
+    }
+    return file_[at_++] == '1' ? 0 : 1;
+  }
+
+  std::uint32_t ascii_number() {
+    while (at_ < file_.size() && (std::isspace(file_[at_]) != 0 || file_[at_] == '#')) {
+      skip_space_or_comment();
+    }
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    while (at_ < file_.size() && std::isdigit(file_[at_]) != 0) {
+      if (++digits > 5) {
+        damaged("a sample is larger than its maximum value");
+      }
+      value = value * 10 + static_cast<std::uint32_t>(file_[at_++] - '0');
+    }
+    if (digits == 0) {
+      damaged("its pixel data is cut off or not made of numbers");
+    }
+    return value;
+  }
+
+  std::uint32_t packed_bit() {
+    const std::uint64_t width = static_cast<std::uint64_t>(shape_.width);
+    if (column_ == 0) {
+      row_start_ = at_;
+      at_ += static_cast<std::size_t>((width + 7) / 8);
+      if (at_ > file_.size()) {
+        damaged("its pixel data is cut off");
+      }
+    }
+    const unsigned char byte = file_[row_start_ + column_ / 8];
+    const bool black = ((byte >> (7 - column_ % 8)) & 1) != 0;
+    column_ = column_ + 1 == width ? 0 : column_ + 1;
+    return black ? 0 : 1;
+  }
+
+  std::uint32_t binary() {
+    const std::size_t bytes = shape_.maxval > 255 ? 2 : 1;
+    if (file_.size() - at_ < bytes) {
+      damaged("its pixel data is cut off");
+    }
+    const unsigned char* data = file_.data() + at_;
+    at_ += bytes;
+    return bytes == 1 ? data[0] : (std::uint32_t{data[0]} << 8) | data[1];
+  }
+
+  void skip_space_or_comment() {
+    if (file_[at_] == '#') {
+      while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') {
+        ++at_;
+      }
+    } else {
+      ++at_;
+    }
+  }
+
+  const layout& shape_;
+  std::span<const unsigned char> file_;
+  std::size_t at_;
+  std::size_t row_start_ = 0;
+  std::uint64_t column_ = 0;
+};
+
 pnm_image read_raster(const layout& shape, std::span<const unsigned char> file, std::size_t& at) {
-  const int bytes = shape.maxval > 255 ? 2 : 1;
+  const bool wide = shape.maxval > 255;
   const auto samples = static_cast<std::uint64_t>(shape.width) *
                        static_cast<std::uint64_t>(shape.height) *
                        static_cast<std::uint64_t>(shape.depth);
-  if (samples * static_cast<std::uint64_t>(bytes) > file.size() - at) {
+  // Binary maps must hold all their samples; every other kind has at least
+  // one byte for eight of them.
+  const std::uint64_t least = shape.kind == '5' || shape.kind == '6' || shape.kind == '7'
+                                  ? samples * (wide ? 2 : 1)
+                                  : samples / 8;
+  if (least > file.size() - at) {
     damaged("its pixel data is cut off");
   }
   pnm_image image;
   image.width = static_cast<int>(shape.width);
   image.height = static_cast<int>(shape.height);
-  image.bits = bytes * 8;
+  image.bits = wide ? 16 : 8;
   image.colours = shape.colours;
-  const std::uint32_t full = bytes == 2 ? 65535 : 255;
+  const std::uint32_t full = wide ? 65535 : 255;
   const auto maxval = static_cast<std::uint32_t>(shape.maxval);
-  image.colour.reserve(static_cast<std::size_t>(samples) * static_cast<std::size_t>(bytes));
-  const unsigned char* data = file.data() + at;
+  image.colour.reserve(static_cast<std::size_t>(samples) * (wide ? 2 : 1));
+  sample_source source(shape, file, at);
   for (std::uint64_t n = 0; n < samples; ++n) {
-    const std::uint32_t value = sample_at(data, bytes);
-    data += bytes;
+    const std::uint32_t value = source.next();
     if (value > maxval) {
       damaged("a sample is larger than its maximum value");
     }
@@ -206,22 +305,49 @@ pnm_image read_raster(const layout& shape, std::span<const unsigned char> file, 
                                              static_cast<std::uint64_t>(shape.depth) - 1;
     put_sample(is_alpha ? image.alpha : image.colour, scaled, image.bits);
   }
-  at += static_cast<std::size_t>(samples) * static_cast<std::size_t>(bytes);
+  at = source.at();
   return image;
+}
+
+// A float map, left to MuPDF, which reads one rightly; MuPDF's reader of
+// several images in a file must not see what follows it.
+void check_single_float_map(header_reader& reader, const layout& shape,
+                            std::span<const unsigned char> file) {
+  if (!shape.float_map || reader.at() != 2) {
+    damaged("it mixes float maps with other maps");
+  }
+  const long width = reader.number("width", max_side);
+  const long height = reader.number("height", max_side);
+  const std::string scale = reader.word();
+  reader.end_of_header();
+  const std::uint64_t size = static_cast<std::uint64_t>(width) *
+                             static_cast<std::uint64_t>(height) * (shape.kind == 'F' ? 3 : 1) * 4;
+  if (scale.empty() || size > file.size() - reader.at()) {
+    damaged("its float header is damaged or its data cut off");
+  }
+  reader.skip(static_cast<std::size_t>(size));
+  reader.skip_space();
+  if (!reader.at_end()) {
+    damaged("it holds more than one float map");
+  }
 }
 
 }  // namespace
 
-std::optional<std::vector<pnm_image>> read_binary_pnm(std::span<const unsigned char> file) {
+std::optional<std::vector<pnm_image>> read_pnm(std::span<const unsigned char> file) {
   std::vector<pnm_image> images;
   header_reader reader(file);
   while (true) {
     const layout shape = read_header(reader, file);
-    if (shape.kind != '5' && shape.kind != '6' && shape.kind != '7') {
+    if (shape.float_map) {
       if (!images.empty()) {
-        damaged("it mixes binary and other kinds of maps");
+        damaged("it mixes float maps with other maps");
       }
+      check_single_float_map(reader, shape, file);
       return std::nullopt;
+    }
+    if (shape.kind < '1' || shape.kind > '7') {
+      damaged("an image does not start with a PNM signature");
     }
     std::size_t at = reader.at();
     images.push_back(read_raster(shape, file, at));

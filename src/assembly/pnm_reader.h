@@ -8,8 +8,8 @@
 
 namespace quirefold {
 
-// One image of a binary PNM file (PGM, PPM or PAM), its samples ready for
-// a PDF: big-endian, `bits` (8 or 16) each, scaled to the full range.
+// One image of a PNM file (PBM, PGM, PPM or PAM), its samples ready for a
+// PDF: big-endian, `bits` (8 or 16) each, scaled to the full range.
 struct pnm_image {
   int width = 0;
   int height = 0;
@@ -25,10 +25,10 @@ class damaged_pnm : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads every image of a binary PNM file (PGM, PPM or PAM). MuPDF 1.21
-// reads 16-bit samples in the wrong byte order, so binary maps are read
-// here; std::nullopt for ASCII maps, bitmaps and float maps, which MuPDF
-// reads rightly. Throws damaged_pnm for a damaged file.
-std::optional<std::vector<pnm_image>> read_binary_pnm(std::span<const unsigned char> file);
+// Reads every image of a PNM file. MuPDF 1.21 reads 16-bit samples in the
+// wrong byte order and reads past the end of an unfinished PAM header, so
+// these maps are read here; std::nullopt for a file of one float map, which
+// MuPDF reads rightly. Throws damaged_pnm for a damaged file.
+std::optional<std::vector<pnm_image>> read_pnm(std::span<const unsigned char> file);
 
 }  // namespace quirefold

@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
 
 #include "assembly/pdf_assembly.h"
+#include "ui/app_icon.h"
 #include "ui/folder_choice.h"
+#include "ui/folder_drop.h"
 
 #include <QFont>
 #include <QPalette>
@@ -65,17 +67,21 @@ std::unique_ptr<QWidget> build_main_window() {
 
   bt1 = make_button(QStringLiteral("打开图片文件夹"), 80, "open_file", open_file);
   bt2 = make_button(QStringLiteral("生成PDF文件"), 400, "create_pdf", create_pdf);
+  window->setWindowIcon(app_icon());
+  accept_folder_drops(window);
   return owner;
 }
 
-void run_command(const char* name, void (*command)()) noexcept {
+bool run_command(const char* name, const std::function<void()>& command) noexcept {
   try {
     command();
+    return true;
   } catch (const std::exception& failure) {
     std::cerr << "quirefold: " << name << " failed: " << failure.what() << std::endl;
   } catch (...) {
     std::cerr << "quirefold: " << name << " failed: unknown error" << std::endl;
   }
+  return false;
 }
 
 }  // namespace quirefold

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPlainTextEdit;
@@ -23,8 +24,9 @@ extern QString dirname;
 // The caller keeps the returned owner alive while the window is in use.
 std::unique_ptr<QWidget> build_main_window();
 
-// Runs one button's command. A failure that escapes it is reported on
-// standard error, naming the command, and the event loop goes on.
-void run_command(const char* name, void (*command)()) noexcept;
+// Runs one command: a button's, or the command line's run. A failure that
+// escapes it is reported on standard error, naming the command, and the
+// event loop goes on. False when it failed.
+bool run_command(const char* name, const std::function<void()>& command) noexcept;
 
 }  // namespace quirefold

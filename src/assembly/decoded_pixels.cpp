@@ -1,0 +1,146 @@
+#include "assembly/decoded_pixels.h"
+
+#include <zlib.h>
+
+#include <QColorSpace>
+#include <QImage>
+
+#include <cmath>
+
+namespace quirefold {
+
+buffer_owner deflated(const std::vector<unsigned char>& samples) {
+  uLongf size = compressBound(static_cast<uLong>(samples.size()));
+  buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size); }));
+  if (compress2(zlib->data, &size, samples.data(), static_cast<uLong>(samples.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    fail(QStringLiteral("cannot compress its pixels"));
+  }
+  zlib->len = size;
+  return zlib;
+}
+
+image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspace, int xres,
+                        int yres, const std::vector<unsigned char>& samples, fz_image* mask) {
+  buffer_owner zlib = deflated(samples);
+  fz_compressed_buffer* compressed =
+      mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
+  compressed->params.type = FZ_IMAGE_FLATE;
+  compressed->buffer = zlib.release();
+  // The image takes over `compressed`.
+  return image_owner(mupdf_call([&](fz_context* ctx) {
+    return fz_new_image_from_compressed_buffer(ctx, width, height, bits, colorspace, xres, yres, 0,
+                                               0, nullptr, nullptr, compressed, mask);
+  }));
+}
+
+void check_decodable_size(fz_image* image) {
+  const auto pixels = static_cast<std::uint64_t>(image->w) * static_cast<std::uint64_t>(image->h);
+  if (pixels > max_decoded_pixels) {
+    fail(QStringLiteral("it is %1 × %2 pixels, more than the %3 million pixels it may have "
+                        "to be decoded")
+             .arg(image->w)
+             .arg(image->h)
+             .arg(max_decoded_pixels / 1000000));
+  }
+}
+
+image_owner decoded_image(fz_image* image) {
+  check_decodable_size(image);
+  pixmap_owner pixels(mupdf_call([&](fz_context* ctx) {
+    return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+  }));
+  fz_context* ctx = mupdf_context();
+  const enum fz_colorspace_type type = fz_colorspace_type(ctx, pixels->colorspace);
+  if (type != FZ_COLORSPACE_GRAY && type != FZ_COLORSPACE_RGB && type != FZ_COLORSPACE_CMYK) {
+    pixels.reset(mupdf_call([&](fz_context* c) {
+      return fz_convert_pixmap(c, pixels.get(), fz_device_rgb(c), nullptr, nullptr,
+                               fz_default_color_params, 1);
+    }));
+  }
+  const int colours = pixels->n - pixels->alpha - pixels->s;
+  const auto count = static_cast<size_t>(pixels->w) * static_cast<size_t>(pixels->h);
+  std::vector<unsigned char> colour;
+  std::vector<unsigned char> alpha;
+  colour.reserve(count * static_cast<size_t>(colours));
+  if (pixels->alpha) {
+    alpha.reserve(count);
+  }
+  for (int y = 0; y < pixels->h; ++y) {
+    const unsigned char* row = pixels->samples + static_cast<ptrdiff_t>(y) * pixels->stride;
+    for (int x = 0; x < pixels->w; ++x) {
+      const unsigned char* pixel = row + x * pixels->n;
+      if (pixels->alpha) {
+        const unsigned char a = pixel[pixels->n - 1];
+        alpha.push_back(a);
+        // MuPDF's pixmaps hold premultiplied colour; a PDF wants it plain.
+        for (int c = 0; c < colours; ++c) {
+          colour.push_back(a == 0 ? 0
+                                  : static_cast<unsigned char>(
+                                        std::lround(std::min(255.0, pixel[c] * 255.0 / a))));
+        }
+      } else {
+        colour.insert(colour.end(), pixel, pixel + colours);
+      }
+    }
+  }
+  fz_colorspace* space = colours == 1   ? fz_device_gray(ctx)
+                         : colours == 3 ? fz_device_rgb(ctx)
+                                        : fz_device_cmyk(ctx);
+  image_owner mask;
+  if (pixels->alpha) {
+    mask = flate_image(pixels->w, pixels->h, 8, fz_device_gray(ctx), image->xres, image->yres,
+                       alpha, nullptr);
+  }
+  image_owner stored =
+      flate_image(pixels->w, pixels->h, 8, space, image->xres, image->yres, colour, mask.get());
+  stored->orientation = image->orientation;
+  return stored;
+}
+
+image_owner qt_decoded_image(fz_buffer* file, bool to_srgb) {
+  QImage image = QImage::fromData(file->data, static_cast<int>(file->len));
+  if (image.isNull()) {
+    return nullptr;
+  }
+  if (to_srgb && image.colorSpace().isValid()) {
+    image.convertToColorSpace(QColorSpace::SRgb);
+  }
+  const bool grey = image.isGrayscale();
+  const bool has_alpha = image.hasAlphaChannel();
+  const int colours = grey ? 1 : 3;
+  image = image.convertToFormat(has_alpha ? QImage::Format_RGBA8888
+                                : grey    ? QImage::Format_Grayscale8
+                                          : QImage::Format_RGB888);
+  const int step = has_alpha ? 4 : colours;
+  std::vector<unsigned char> samples;
+  std::vector<unsigned char> alpha;
+  samples.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) *
+                  static_cast<size_t>(colours));
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const uchar* pixel = row + x * step;
+      samples.insert(samples.end(), pixel, pixel + colours);
+      if (has_alpha) {
+        alpha.push_back(pixel[3]);
+      }
+    }
+  }
+  const auto dpi = [](int dots_per_metre) {
+    return static_cast<int>(std::lround(dots_per_metre * 0.0254));
+  };
+  const int xres = dpi(image.dotsPerMeterX());
+  const int yres = dpi(image.dotsPerMeterY());
+  fz_context* ctx = mupdf_context();
+  image_owner mask;
+  if (has_alpha) {
+    mask = flate_image(image.width(), image.height(), 8, fz_device_gray(ctx), xres, yres, alpha,
+                       nullptr);
+  }
+  return flate_image(image.width(), image.height(), 8,
+                     grey ? fz_device_gray(ctx) : fz_device_rgb(ctx), xres, yres, samples,
+                     mask.get());
+}
+
+}  // namespace quirefold

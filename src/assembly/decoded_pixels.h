@@ -1,0 +1,40 @@
+#pragma once
+
+// Images stored as their decoded pixels, deflated without loss: for kinds
+// that PDF readers do not decode, or that MuPDF decodes but would carry
+// over without their transparency.
+
+#include "assembly/mupdf_layer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quirefold {
+
+// The most pixels an image may have to be decoded: a larger one is refused
+// before it takes gigabytes (a 100-byte GIF may claim 300 million).
+inline constexpr std::uint64_t max_decoded_pixels = std::uint64_t{1} << 28;
+
+// `samples` deflated, as a PDF's FlateDecode reads them.
+buffer_owner deflated(const std::vector<unsigned char>& samples);
+
+// Samples (`bits` each, big-endian, rows unpadded) as a Flate image that a
+// PDF carries as it is; `mask`, if any, becomes its soft mask.
+image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspace, int xres,
+                        int yres, const std::vector<unsigned char>& samples, fz_image* mask);
+
+// Throws when `image` has more than max_decoded_pixels.
+void check_decodable_size(fz_image* image);
+
+// `image` decoded by MuPDF and stored as a Flate image, its alpha as a soft
+// mask, with the same resolution and orientation.
+image_owner decoded_image(fz_image* image);
+
+// The image that Qt's own reader makes of `file`, for files that MuPDF
+// refuses although they are valid, or whose colour profile MuPDF ignores
+// (`to_srgb`: its colours are converted through the profile, as PDF
+// readers without colour management show sRGB); null when Qt cannot read
+// it either.
+image_owner qt_decoded_image(fz_buffer* file, bool to_srgb = false);
+
+}  // namespace quirefold

@@ -1,0 +1,945 @@
+#include "conformance_fixtures.h"
+
+#include <QColorSpace>
+#include <QProcess>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace quirefold::testing {
+
+namespace {
+
+using rgb16 = std::array<int, 3>;
+
+rgb16 pattern_pixel(int x, int y) {
+  if (x < 4 && y < 4) {
+    return {65535, 0, 0};
+  }
+  return {(x * 1771 + y * 13 + 300) % 65536, (y * 2851 + x * 97 + 5000) % 65536,
+          ((x ^ y) * 1999 + 17) % 65536};
+}
+
+int pattern_grey(int x, int y) {
+  const rgb16 p = pattern_pixel(x, y);
+  return (p[0] * 2 + p[1] * 5 + p[2]) / 8;
+}
+
+// Opaque at the top, fading to fully clear at the bottom left.
+int pattern_alpha(int x, int y, int height) {
+  const int fade = (height - 1 - y) * 65535 / std::max(height - 1, 1);
+  return height == 1 ? 65535 : std::min(65535, fade + x * 211);
+}
+
+void put16(QByteArray& out, int value) {
+  out.append(char((value >> 8) & 0xff));
+  out.append(char(value & 0xff));
+}
+
+int read16(const QByteArray& data, qsizetype at, bool little_endian = false) {
+  const auto byte = [&](qsizetype i) { return int(static_cast<unsigned char>(data[at + i])); };
+  return little_endian ? byte(0) | (byte(1) << 8) : (byte(0) << 8) | byte(1);
+}
+
+quint32 read32(const QByteArray& data, qsizetype at, bool little_endian = false) {
+  const quint32 first = quint32(read16(data, at, little_endian));
+  const quint32 second = quint32(read16(data, at + 2, little_endian));
+  return little_endian ? first | (second << 16) : (first << 16) | second;
+}
+
+// One row of PNG samples packed at `depth` bits, led by filter type 0.
+QByteArray packed_row(const std::vector<int>& samples, int depth) {
+  QByteArray row(1, '\0');
+  if (depth == 16) {
+    for (int sample : samples) {
+      put16(row, sample);
+    }
+    return row;
+  }
+  int bits = 0;
+  int used = 0;
+  for (int sample : samples) {
+    bits = (bits << depth) | sample;
+    used += depth;
+    if (used == 8) {
+      row.append(char(bits));
+      bits = 0;
+      used = 0;
+    }
+  }
+  if (used > 0) {
+    row.append(char(bits << (8 - used)));
+  }
+  return row;
+}
+
+// Writes bits most significant first, with a zero byte after each 0xff.
+class entropy_writer {
+ public:
+  void put(int value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      byte_ = (byte_ << 1) | ((value >> i) & 1);
+      if (++used_ == 8) {
+        out_.append(char(byte_));
+        if (byte_ == 0xff) {
+          out_.append('\0');
+        }
+        byte_ = 0;
+        used_ = 0;
+      }
+    }
+  }
+  QByteArray finish() {
+    while (used_ != 0) {
+      put(1, 1);
+    }
+    return out_;
+  }
+
+ private:
+  QByteArray out_;
+  int byte_ = 0;
+  int used_ = 0;
+};
+
+// A difference as JPEG codes it: its magnitude category and extra bits.
+int category(int difference) {
+  int size = 0;
+  for (int magnitude = std::abs(difference); magnitude != 0; magnitude >>= 1) {
+    ++size;
+  }
+  return size;
+}
+
+void put_difference(entropy_writer& out, int difference, int code_length) {
+  const int size = category(difference);
+  out.put(size, code_length);
+  if (size > 0 && size < 16) {
+    out.put(difference >= 0 ? difference : difference + (1 << size) - 1, size);
+  }
+}
+
+QByteArray segment(int marker, const QByteArray& body) {
+  QByteArray out;
+  out.append('\xff');
+  out.append(char(marker));
+  put16(out, int(body.size()) + 2);
+  return out + body;
+}
+
+// A Huffman table giving each of `symbols` a code of the same length.
+QByteArray flat_huffman_table(int table_class, int symbols, int code_length) {
+  QByteArray body;
+  body.append(char(table_class << 4));
+  for (int length = 1; length <= 16; ++length) {
+    body.append(char(length == code_length ? symbols : 0));
+  }
+  for (int symbol = 0; symbol < symbols; ++symbol) {
+    body.append(char(symbol));
+  }
+  return segment(0xc4, body);
+}
+
+[[noreturn]] void program_failed(const QString& program, const QStringList& arguments,
+                                 const QString& reason) {
+  throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                            QStringLiteral(": ") + reason)
+                               .toStdString());
+}
+
+}  // namespace
+
+QByteArray run_program(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForStarted() || !process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    program_failed(program, arguments, QStringLiteral("did not run: ") + process.errorString());
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    program_failed(program, arguments,
+                   QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+  }
+  return process.readAllStandardOutput();
+}
+
+QByteArray pattern_ppm(int width, int height) {
+  QByteArray out = QStringLiteral("P6\n%1 %2\n65535\n").arg(width).arg(height).toLatin1();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int sample : pattern_pixel(x, y)) {
+        put16(out, sample);
+      }
+    }
+  }
+  return out;
+}
+
+QByteArray png_file(const png_spec& spec) {
+  const int depth = spec.bit_depth;
+  const int top = (1 << depth) - 1;
+  const int colors = 1 << std::min(depth, 8);
+  const auto scaled = [&](int sample16) { return sample16 >> (16 - depth); };
+  const auto key = [&](int c) {
+    return spec.color_type == 0 ? scaled(pattern_grey(5, 5)) : scaled(pattern_pixel(5, 5)[c]);
+  };
+  // The samples of pixel (x, y), alpha last.
+  const auto pixel = [&](int x, int y) {
+    std::vector<int> samples;
+    switch (spec.color_type) {
+      case 0:
+      case 4:
+        samples.push_back(scaled(pattern_grey(x, y)));
+        break;
+      case 2:
+      case 6:
+        for (int sample : pattern_pixel(x, y)) {
+          samples.push_back(scaled(sample));
+        }
+        break;
+      case 3:
+        samples.push_back(x < 4 && y < 4 ? colors - 1
+                                         : (x * 5 + y * 3 + (x / 4) * (y / 4)) % colors);
+        break;
+    }
+    if (spec.transparency && spec.color_type != 3 && (x + y) % 4 < 2) {
+      for (std::size_t c = 0; c < samples.size(); ++c) {
+        samples[c] = key(int(c));
+        // A near miss: the key's high byte with another low byte.
+        if (depth == 16 && (x + y) % 4 == 1) {
+          samples[c] ^= 0x5a;
+        }
+      }
+    }
+    if (spec.color_type == 4 || spec.color_type == 6) {
+      samples.push_back(scaled(pattern_alpha(x, y, spec.height)));
+    }
+    return samples;
+  };
+  const auto row_of = [&](int y, int x0, int dx) {
+    std::vector<int> samples;
+    for (int x = x0; x < spec.width; x += dx) {
+      for (int sample : pixel(x, y)) {
+        samples.push_back(std::min(sample, top));
+      }
+    }
+    return packed_row(samples, depth);
+  };
+  QByteArray rows;
+  if (!spec.interlaced) {
+    for (int y = 0; y < spec.height; ++y) {
+      rows += row_of(y, 0, 1);
+    }
+  } else {
+    // Adam7: {x0, y0, dx, dy} of each pass.
+    constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& pass : passes) {
+      if (pass[0] >= spec.width) {
+        continue;
+      }
+      for (int y = pass[1]; y < spec.height; y += pass[3]) {
+        rows += row_of(y, pass[0], pass[2]);
+      }
+    }
+  }
+  std::vector<png_chunk> chunks = spec.chunks;
+  if (spec.color_type == 3) {
+    QByteArray palette;
+    QByteArray alpha;
+    for (int i = 0; i < colors; ++i) {
+      palette.append(char((i * 73 + 40) % 256));
+      palette.append(char((i * 151 + 90) % 256));
+      palette.append(char((i * 29 + 200) % 256));
+      alpha.append(char(i == 1 ? 255 : (i * 97) % 256));
+    }
+    chunks.push_back({"PLTE", palette});
+    if (spec.transparency) {
+      chunks.push_back({"tRNS", alpha});
+    }
+  } else if (spec.transparency) {
+    QByteArray color;
+    for (int c = 0; c < (spec.color_type == 0 ? 1 : 3); ++c) {
+      put16(color, key(c));
+    }
+    chunks.push_back({"tRNS", color});
+  }
+  return make_png(spec.width, spec.height, depth, spec.color_type, rows, chunks,
+                  spec.interlaced ? 1 : 0);
+}
+
+QByteArray block_jpeg(int width, int height, int precision, int components,
+                      const std::function<int(int, int, int)>& value, int adobe_transform) {
+  QByteArray out("\xff\xd8", 2);
+  if (adobe_transform >= 0) {
+    QByteArray adobe("Adobe");
+    put16(adobe, 100);  // version
+    put16(adobe, 0);    // flags
+    put16(adobe, 0);
+    adobe.append(char(adobe_transform));
+    out += segment(0xee, adobe);
+  }
+  // A DC step of 8 makes the quantised DC the block's sample itself.
+  QByteArray quantisation(1, '\0');
+  quantisation.append('\x08');
+  quantisation.append(QByteArray(63, '\x01'));
+  out += segment(0xdb, quantisation);
+  QByteArray frame;
+  frame.append(char(precision));
+  put16(frame, height);
+  put16(frame, width);
+  frame.append(char(components));
+  for (int c = 0; c < components; ++c) {
+    frame.append(char(c + 1));
+    frame.append('\x11');
+    frame.append('\0');
+  }
+  out += segment(precision == 8 ? 0xc0 : 0xc1, frame);
+  out += flat_huffman_table(0, 16, 5);  // DC sizes 0..15
+  out += flat_huffman_table(1, 1, 1);   // AC: only end-of-block
+  QByteArray scan;
+  scan.append(char(components));
+  for (int c = 0; c < components; ++c) {
+    scan.append(char(c + 1));
+    scan.append('\0');
+  }
+  scan.append("\x00\x3f\x00", 3);
+  out += segment(0xda, scan);
+  entropy_writer entropy;
+  std::vector<int> previous(std::size_t(components), 0);
+  const int level = 1 << (precision - 1);
+  for (int by = 0; by < (height + 7) / 8; ++by) {
+    for (int bx = 0; bx < (width + 7) / 8; ++bx) {
+      for (int c = 0; c < components; ++c) {
+        const int dc = value(bx, by, c) - level;
+        put_difference(entropy, dc - previous[std::size_t(c)], 5);
+        previous[std::size_t(c)] = dc;
+        entropy.put(0, 1);  // end of block
+      }
+    }
+  }
+  return out + entropy.finish() + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray lossless_jpeg(int width, int height, const QByteArray& samples) {
+  QByteArray out("\xff\xd8", 2);
+  QByteArray frame;
+  frame.append('\x08');
+  put16(frame, height);
+  put16(frame, width);
+  frame.append("\x01\x01\x11\x00", 4);
+  out += segment(0xc3, frame);
+  out += flat_huffman_table(0, 17, 5);                              // difference sizes 0..16
+  out += segment(0xda, QByteArray("\x01\x01\x00\x01\x00\x00", 6));  // predictor 1
+  entropy_writer entropy;
+  const auto at = [&](int x, int y) {
+    return int(static_cast<unsigned char>(samples[qsizetype(y) * width + x]));
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int predicted = x > 0 ? at(x - 1, y) : y > 0 ? at(x, y - 1) : 128;
+      put_difference(entropy, at(x, y) - predicted, 5);
+    }
+  }
+  return out + entropy.finish() + QByteArray("\xff\xd9", 2);
+}
+
+namespace {
+
+int exif_orientation(const QByteArray& exif) {
+  // "Exif\0\0", then a TIFF header and its first directory.
+  const QByteArray tiff = exif.mid(6);
+  if (tiff.size() < 8) {
+    return 0;
+  }
+  const bool little = tiff.startsWith("II");
+  const quint32 directory = read32(tiff, 4, little);
+  if (directory + 2 > quint32(tiff.size())) {
+    return 0;
+  }
+  const int count = read16(tiff, directory, little);
+  for (int i = 0; i < count; ++i) {
+    const qsizetype entry = directory + 2 + qsizetype(i) * 12;
+    if (entry + 12 > tiff.size()) {
+      return 0;
+    }
+    if (read16(tiff, entry, little) == 0x112) {
+      return read16(tiff, entry + 8, little);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<jpeg_frame> read_jpeg_frame(const QByteArray& file) {
+  if (!file.startsWith("\xff\xd8")) {
+    return std::nullopt;
+  }
+  jpeg_frame frame;
+  qsizetype at = 2;
+  while (at + 4 <= file.size()) {
+    if (file[at] != '\xff') {
+      return std::nullopt;
+    }
+    const int marker = static_cast<unsigned char>(file[at + 1]);
+    if (marker == 0xff) {
+      ++at;  // fill byte
+      continue;
+    }
+    const int length = read16(file, at + 2);
+    if (length < 2 || at + 2 + length > file.size()) {
+      return std::nullopt;
+    }
+    const QByteArray body = file.mid(at + 4, length - 2);
+    const bool start_of_frame =
+        marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (start_of_frame && body.size() >= 6) {
+      frame.sof = marker - 0xc0;
+      frame.precision = static_cast<unsigned char>(body[0]);
+      frame.height = read16(body, 1);
+      frame.width = read16(body, 3);
+      frame.components = static_cast<unsigned char>(body[5]);
+    } else if (marker == 0xee && body.startsWith("Adobe") && body.size() >= 12) {
+      frame.adobe_transform = static_cast<unsigned char>(body[11]);
+    } else if (marker == 0xdd && body.size() >= 2) {
+      frame.restart_interval = read16(body, 0);
+    } else if (marker == 0xe1 && body.startsWith(QByteArray("Exif\0\0", 6))) {
+      frame.exif_orientation = exif_orientation(body);
+    } else if (marker == 0xda) {
+      return frame.sof >= 0 ? std::optional(frame) : std::nullopt;
+    }
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+std::optional<png_facts> read_png(const QByteArray& file) {
+  if (!file.startsWith("\x89PNG\r\n\x1a\n")) {
+    return std::nullopt;
+  }
+  png_facts facts;
+  qsizetype at = 8;
+  while (at + 12 <= file.size()) {
+    const quint32 length = read32(file, at);
+    if (length > quint32(file.size() - at - 12)) {
+      return std::nullopt;
+    }
+    const QByteArray type = file.mid(at + 4, 4);
+    const QByteArray data = file.mid(at + 8, qsizetype(length));
+    facts.chunks.push_back(type);
+    if (type == "IHDR" && length == 13) {
+      facts.width = int(read32(data, 0));
+      facts.height = int(read32(data, 4));
+      facts.bit_depth = static_cast<unsigned char>(data[8]);
+      facts.color_type = static_cast<unsigned char>(data[9]);
+      facts.interlaced = data[12] != '\0';
+    } else if (type == "IDAT") {
+      facts.zlib += data;
+    } else if (type == "IEND") {
+      return facts;
+    }
+    at += 12 + qsizetype(length);
+  }
+  return std::nullopt;
+}
+
+std::vector<tiff_facts> read_tiff(const QByteArray& file) {
+  std::vector<tiff_facts> pages;
+  if (file.size() < 8 || !(file.startsWith("II*\0") || file.startsWith("MM\0*"))) {
+    return pages;
+  }
+  const bool little = file.startsWith("II");
+  quint32 directory = read32(file, 4, little);
+  while (directory != 0 && pages.size() < 100 && directory + 2 <= quint32(file.size())) {
+    tiff_facts page;
+    page.little_endian = little;
+    const int count = read16(file, directory, little);
+    if (directory + 2 + quint32(count) * 12 + 4 > quint32(file.size())) {
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      const qsizetype entry = directory + 2 + qsizetype(i) * 12;
+      const int tag = read16(file, entry, little);
+      const int type = read16(file, entry + 2, little);
+      const quint32 values = read32(file, entry + 4, little);
+      // A short's value sits in the entry unless there are more than two.
+      qsizetype first = entry + 8;
+      if (type == 3 && values > 2) {
+        first = read32(file, entry + 8, little);
+      }
+      if (first + 4 > file.size()) {
+        continue;
+      }
+      const int value = type == 4 ? int(read32(file, first, little)) : read16(file, first, little);
+      switch (tag) {
+        case 258:
+          page.bits = value;
+          break;
+        case 259:
+          page.compression = value;
+          break;
+        case 262:
+          page.photometric = value;
+          break;
+        case 274:
+          page.orientation = value;
+          break;
+        case 277:
+          page.samples = value;
+          break;
+        case 284:
+          page.planar = value;
+          break;
+        case 317:
+          page.predictor = value;
+          break;
+        case 320:
+          page.colormap = true;
+          break;
+        case 338:
+          page.extra_samples = value;
+          break;
+        default:
+          break;
+      }
+    }
+    pages.push_back(page);
+    directory = read32(file, directory + 2 + qsizetype(count) * 12, little);
+  }
+  return pages;
+}
+
+std::optional<pnm_facts> read_pnm(const QByteArray& file) {
+  pnm_facts facts;
+  facts.magic = file.left(2);
+  if (facts.magic.size() != 2 || facts.magic[0] != 'P') {
+    return std::nullopt;
+  }
+  qsizetype at = 2;
+  if (facts.magic == "P7") {
+    const qsizetype end = file.indexOf("ENDHDR\n");
+    if (end < 0) {
+      return std::nullopt;
+    }
+    for (const QByteArray& line : file.mid(3, end - 3).split('\n')) {
+      const QList<QByteArray> words = line.simplified().split(' ');
+      if (words.size() != 2) {
+        continue;
+      }
+      const int number = words[1].toInt();
+      if (words[0] == "WIDTH") facts.width = number;
+      if (words[0] == "HEIGHT") facts.height = number;
+      if (words[0] == "DEPTH") facts.depth = number;
+      if (words[0] == "MAXVAL") facts.maxval = number;
+      if (words[0] == "TUPLTYPE") facts.tupltype = words[1];
+    }
+    facts.data_offset = end + 7;
+    return facts;
+  }
+  // Width, height and (but for bitmaps) the largest sample, comments between.
+  const int fields = facts.magic == "P1" || facts.magic == "P4" ? 2 : 3;
+  std::vector<int> numbers;
+  while (int(numbers.size()) < fields && at < file.size()) {
+    const char c = file[at];
+    if (c == '#') {
+      while (at < file.size() && file[at] != '\n') {
+        ++at;
+      }
+    } else if (c >= '0' && c <= '9') {
+      int number = 0;
+      while (at < file.size() && file[at] >= '0' && file[at] <= '9') {
+        number = number * 10 + (file[at] - '0');
+        ++at;
+      }
+      numbers.push_back(number);
+      continue;
+    }
+    ++at;
+  }
+  if (int(numbers.size()) < fields) {
+    return std::nullopt;
+  }
+  facts.width = numbers[0];
+  facts.height = numbers[1];
+  facts.maxval = fields == 3 ? numbers[2] : 1;
+  facts.depth = facts.magic == "P3" || facts.magic == "P6" ? 3 : 1;
+  facts.data_offset = at + 1;
+  return facts;
+}
+
+QByteArray cmyk_image_pdf(QSizeF page, int width, int height, const QByteArray& cmyk) {
+  const QString size =
+      QStringLiteral("%1 %2").arg(page.width(), 0, 'f', 4).arg(page.height(), 0, 'f', 4);
+  const QByteArray content = QStringLiteral("q %1 0 0 %2 0 0 cm /I Do Q\n")
+                                 .arg(page.width(), 0, 'f', 4)
+                                 .arg(page.height(), 0, 'f', 4)
+                                 .toLatin1();
+  const QList<QByteArray> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size.toLatin1() +
+          "] /Resources << /XObject << /I 4 0 R >> >> /Contents 5 0 R >>",
+      QStringLiteral("<< /Type /XObject /Subtype /Image /Width %1 /Height %2 /ColorSpace "
+                     "/DeviceCMYK /BitsPerComponent 8 /Length %3 >>\nstream\n")
+              .arg(width)
+              .arg(height)
+              .arg(cmyk.size())
+              .toLatin1() +
+          cmyk + "\nendstream",
+      QStringLiteral("<< /Length %1 >>\nstream\n").arg(content.size()).toLatin1() + content +
+          "endstream",
+  };
+  QByteArray pdf("%PDF-1.4\n");
+  std::vector<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) {
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// ---- Making the files
+
+namespace {
+
+QString pattern_file(const fixture& f) {
+  const QString path = f.scratch + QStringLiteral("/pattern.ppm");
+  write_bytes(path, pattern_ppm(37, 23));
+  return path;
+}
+
+// Ink of each 8 × 8 block of the hand-made CMYK JPEGs.
+int block_ink(int bx, int by, int c) {
+  const int ink[4] = {bx * 60, by * 100, (bx + by) * 40, bx * by * 20};
+  return ink[c] % 256;
+}
+
+std::string number(int value) { return std::to_string(value); }
+
+}  // namespace
+
+void magick(const QStringList& arguments) { run_program(QStringLiteral("convert"), arguments); }
+
+// The pattern written by ImageMagick with `options`.
+maker converted(const QStringList& options) {
+  return [options](const fixture& f) {
+    magick(QStringList{pattern_file(f)} + options + QStringList{f.entry});
+  };
+}
+
+// The same with an alpha channel: opaque at the top, clear at the bottom.
+maker converted_with_alpha(const QStringList& options) {
+  return [options](const fixture& f) {
+    magick(QStringList{pattern_file(f), "(", "-size", "37x23", "gradient:white-black", ")",
+                       "-alpha", "off", "-compose", "CopyOpacity", "-composite"} +
+           options + QStringList{f.entry});
+  };
+}
+
+// The pattern written by ImageMagick as `format` (ImageMagick's name for a
+// variant that the entry's extension does not select).
+maker converted_as(const QString& format, const QStringList& options) {
+  return [format, options](const fixture& f) {
+    magick(QStringList{pattern_file(f)} + options +
+           QStringList{format + QLatin1Char(':') + f.entry});
+  };
+}
+
+// A JPEG by ImageMagick, then rewritten without loss by jpegtran.
+maker transcoded(const QStringList& jpegtran_options) {
+  return [jpegtran_options](const fixture& f) {
+    const QString base = f.scratch + QStringLiteral("/base.jpg");
+    magick({pattern_file(f), "-depth", "8", "-quality", "90", base});
+    run_program(QStringLiteral("jpegtran"),
+                jpegtran_options + QStringList{"-outfile", f.entry, base});
+  };
+}
+
+// A JPEG by libjpeg's own cjpeg.
+maker cjpeg(const QStringList& options) {
+  return [options](const fixture& f) {
+    const QString base = f.scratch + QStringLiteral("/base.ppm");
+    magick({pattern_file(f), "-depth", "8", base});
+    run_program(QStringLiteral("cjpeg"), options + QStringList{"-outfile", f.entry, base});
+  };
+}
+
+maker exif_oriented(int orientation) {
+  return [orientation](const fixture& f) {
+    const QString base = f.scratch + QStringLiteral("/base.jpg");
+    magick({pattern_file(f), "-depth", "8", "-quality", "92", base});
+    write_bytes(f.entry, with_exif_orientation(read_bytes(base), char(orientation)));
+  };
+}
+
+maker written(QByteArray (*bytes)()) {
+  return [bytes](const fixture& f) { write_bytes(f.entry, bytes()); };
+}
+
+maker png(const png_spec& spec) {
+  return [spec](const fixture& f) { write_bytes(f.entry, png_file(spec)); };
+}
+
+png_spec png_of(int color_type, int bit_depth, bool interlaced, bool transparency) {
+  png_spec spec;
+  spec.color_type = color_type;
+  spec.bit_depth = bit_depth;
+  spec.interlaced = interlaced;
+  spec.transparency = transparency;
+  return spec;
+}
+
+png_spec png_sized(int width, int height, int color_type) {
+  png_spec spec = png_of(color_type, 8);
+  spec.width = width;
+  spec.height = height;
+  return spec;
+}
+
+png_spec png_with(const png_chunk& chunk) {
+  png_spec spec = png_of(2, 8);
+  spec.chunks.push_back(chunk);
+  return spec;
+}
+
+png_chunk iccp(QColorSpace::NamedColorSpace space) {
+  QByteArray data("profile");
+  data.append('\0');
+  data.append('\0');  // zlib
+  data.append(qCompress(QColorSpace(space).iccProfile()).mid(4));
+  return {"iCCP", data};
+}
+
+// A CMYK JPEG; with the Adobe marker its samples are stored inverted, as
+// Adobe's programs write them. The ink goes to ref-0.pam.
+maker cmyk_blocks(bool adobe) {
+  return [adobe](const fixture& f) {
+    write_bytes(f.entry, block_jpeg(
+                             37, 23, 8, 4,
+                             [adobe](int bx, int by, int c) {
+                               return adobe ? 255 - block_ink(bx, by, c) : block_ink(bx, by, c);
+                             },
+                             adobe ? 0 : -1));
+    QByteArray pam("P7\nWIDTH 37\nHEIGHT 23\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n");
+    for (int y = 0; y < 23; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          pam.append(char(block_ink(x / 8, y / 8, c)));
+        }
+      }
+    }
+    write_bytes(f.scratch + QStringLiteral("/ref-0.pam"), pam);
+  };
+}
+
+maker twelve_bit_jpeg() {
+  return [](const fixture& f) {
+    write_bytes(
+        f.entry,
+        block_jpeg(
+            37, 23, 12, 1, [](int bx, int by, int) { return (bx * 900 + by * 1300) % 4096; }, -1));
+  };
+}
+
+maker lossless_grey_jpeg() {
+  return [](const fixture& f) {
+    QByteArray samples;
+    for (int y = 0; y < 23; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        samples.append(char(x < 4 && y < 4 ? 255 : (x * 7 + y * 11) % 256));
+      }
+    }
+    write_bytes(f.entry, lossless_jpeg(37, 23, samples));
+  };
+}
+
+// A TIFF of three pages of different kinds and sizes.
+maker tiff_pages() {
+  return [](const fixture& f) {
+    const QString pattern = pattern_file(f);
+    magick({pattern, "-depth", "8", "(", pattern, "-colorspace", "gray", "-depth", "16", ")", "(",
+            pattern, "-rotate", "90", "-depth", "8", ")", f.entry});
+  };
+}
+
+// ---- Checking what they are
+
+checker png_kind(int color_type, int depth, bool interlaced,
+                 const std::vector<QByteArray>& chunks) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    const auto facts = read_png(file);
+    if (!facts) {
+      return "not a PNG";
+    }
+    if (facts->color_type != color_type || facts->bit_depth != depth ||
+        facts->interlaced != interlaced) {
+      return "a PNG of colour type " + number(facts->color_type) + ", " + number(facts->bit_depth) +
+             " bits" + (facts->interlaced ? ", interlaced" : "");
+    }
+    for (const QByteArray& chunk : chunks) {
+      if (std::find(facts->chunks.begin(), facts->chunks.end(), chunk) == facts->chunks.end()) {
+        return "a PNG without a " + chunk.toStdString() + " chunk";
+      }
+    }
+    return "";
+  };
+}
+
+checker jpeg_kind(int sof, int precision, int components, int adobe_transform, bool restarts,
+                  int orientation) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    const auto frame = read_jpeg_frame(file);
+    if (!frame) {
+      return "not a JPEG";
+    }
+    if (frame->sof != sof || frame->precision != precision || frame->components != components ||
+        frame->adobe_transform != adobe_transform || (frame->restart_interval != 0) != restarts ||
+        frame->exif_orientation != orientation) {
+      return "a JPEG of SOF" + number(frame->sof) + ", " + number(frame->precision) + " bits, " +
+             number(frame->components) + " components, Adobe transform " +
+             number(frame->adobe_transform) + ", restart interval " +
+             number(frame->restart_interval) + ", EXIF orientation " +
+             number(frame->exif_orientation);
+    }
+    return "";
+  };
+}
+
+checker jpeg_exif_kind(int orientation) { return jpeg_kind(0, 8, 3, -1, false, orientation); }
+
+checker tiff_kind(std::size_t pages, const tiff_facts& first) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    const auto facts = read_tiff(file);
+    if (facts.size() != pages) {
+      return "a TIFF of " + std::to_string(facts.size()) + " images";
+    }
+    const tiff_facts& f = facts[0];
+    if (f.little_endian != first.little_endian || f.bits != first.bits ||
+        f.samples != first.samples || f.photometric != first.photometric ||
+        f.planar != first.planar || f.predictor != first.predictor ||
+        f.extra_samples != first.extra_samples || f.colormap != first.colormap ||
+        f.orientation != first.orientation ||
+        (first.compression != 0 && f.compression != first.compression)) {
+      return std::string("a TIFF, ") + (f.little_endian ? "II" : "MM") + ", " + number(f.bits) +
+             " bits, " + number(f.samples) + " samples, photometric " + number(f.photometric) +
+             ", planar " + number(f.planar) + ", predictor " + number(f.predictor) +
+             ", extra samples " + number(f.extra_samples) + (f.colormap ? ", colour map" : "") +
+             ", compression " + number(f.compression) + ", orientation " + number(f.orientation);
+    }
+    return "";
+  };
+}
+
+checker pnm_kind(const QByteArray& magic, int maxval, const QByteArray& tupltype) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    const auto facts = read_pnm(file);
+    if (!facts || facts->magic != magic || facts->maxval != maxval || facts->tupltype != tupltype) {
+      return "a " + file.left(2).toStdString() + " file" +
+             (facts ? ", maxval " + number(facts->maxval) + " " + facts->tupltype.toStdString()
+                    : "");
+    }
+    return "";
+  };
+}
+
+checker bmp_kind(int header_size, int bits, int compression) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    if (!file.startsWith("BM") || file.size() < 34) {
+      return "not a BMP";
+    }
+    const auto le = [&](int at, int size) {
+      int value = 0;
+      for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(file[at + i]);
+      }
+      return value;
+    };
+    if (le(14, 4) != header_size || le(28, 2) != bits || le(30, 4) != compression) {
+      return "a BMP with a " + number(le(14, 4)) + "-byte header, " + number(le(28, 2)) +
+             " bits, compression " + number(le(30, 4));
+    }
+    return "";
+  };
+}
+
+// ImageMagick's word on the first image: "%m %z %A %[interlace]".
+checker identified_as(const std::string& expected) {
+  return [=](const QString& path, const QByteArray&) -> std::string {
+    const std::string said =
+        run_program(QStringLiteral("identify"),
+                    {"-format", "%m %z %A %[interlace]\n", path + QStringLiteral("[0]")})
+            .trimmed()
+            .toStdString();
+    return said == expected ? "" : "identified as \"" + said + "\"";
+  };
+}
+
+tiff_facts tiff_of(int bits, int samples, int photometric, int extra_samples) {
+  tiff_facts facts;
+  facts.bits = bits;
+  facts.samples = samples;
+  facts.photometric = photometric;
+  facts.extra_samples = extra_samples;
+  facts.compression = 0;
+  return facts;
+}
+
+tiff_facts oriented(tiff_facts facts, int orientation) {
+  facts.orientation = orientation;
+  return facts;
+}
+
+tiff_facts compressed(tiff_facts facts, int compression) {
+  facts.compression = compression;
+  return facts;
+}
+
+tiff_facts big_endian(tiff_facts facts) {
+  facts.little_endian = false;
+  return facts;
+}
+
+tiff_facts with_predictor(tiff_facts facts) {
+  facts.predictor = 2;
+  return facts;
+}
+
+tiff_facts planar(tiff_facts facts) {
+  facts.planar = 2;
+  return facts;
+}
+
+tiff_facts with_colormap(tiff_facts facts) {
+  facts.colormap = true;
+  return facts;
+}
+
+// A bitmap by hand: ImageMagick takes seconds to write one.
+QByteArray pbm_file() {
+  QByteArray out("P4\n37 23\n");
+  for (int y = 0; y < 23; ++y) {
+    QByteArray row(5, '\0');
+    for (int x = 0; x < 37; ++x) {
+      if ((x < 4 && y < 4) || (x * 3 + y * 5) % 7 < 3) {
+        row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+      }
+    }
+    out += row;
+  }
+  return out;
+}
+
+}  // namespace quirefold::testing

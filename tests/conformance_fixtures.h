@@ -1,0 +1,179 @@
+#pragma once
+
+// Image files of many kinds for the conformance test: made by ImageMagick
+// and libjpeg's tools from one pattern, or by hand where no tool writes the
+// kind, and small readers that tell what a file really is, so that a case
+// cannot silently test another kind than it names.
+
+#include "support.h"
+
+#include <QByteArray>
+#include <QColorSpace>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quirefold::testing {
+
+// Runs `program` and returns its standard output; throws, with the
+// program's error output, when it cannot start, takes too long or fails.
+QByteArray run_program(const QString& program, const QStringList& arguments);
+
+// The picture that generated files start from, as a 16-bit binary PPM:
+// gradients whose samples have low bytes of their own, sharp edges, and a
+// red 4 × 4 mark in the top left corner that shows any turn or mirroring.
+QByteArray pattern_ppm(int width, int height);
+
+// A PNG made sample by sample from the pattern, at any legal colour type
+// (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA) and bit depth.
+// `transparency` adds a tRNS chunk: a key colour that many pixels have (at
+// 16 bits, next to pixels that differ from it in the low byte only), or an
+// alpha for each palette entry. `chunks` go before the pixel data.
+struct png_spec {
+  int width = 37;
+  int height = 23;
+  int color_type = 2;
+  int bit_depth = 8;
+  bool interlaced = false;  // Adam7
+  bool transparency = false;
+  std::vector<png_chunk> chunks;
+};
+QByteArray png_file(const png_spec& spec);
+
+// A JPEG whose 8 × 8 blocks each have one colour, `value(block_x, block_y,
+// component)` in the range of `precision` (8: SOF0, 12: SOF1) bits, so
+// that every decoder must give exactly those samples. `adobe_transform`
+// adds an Adobe APP14 marker (0: none, 1: YCbCr, 2: YCCK); -1 leaves it out.
+QByteArray block_jpeg(int width, int height, int precision, int components,
+                      const std::function<int(int, int, int)>& value, int adobe_transform);
+
+// A lossless (SOF3) greyscale JPEG of `samples` (width × height bytes),
+// predicting each sample from its left neighbour.
+QByteArray lossless_jpeg(int width, int height, const QByteArray& samples);
+
+// What the markers of a JPEG say, up to its first scan.
+struct jpeg_frame {
+  int sof = -1;  // n of SOFn
+  int precision = 0;
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  int adobe_transform = -1;  // -1: no Adobe marker
+  int restart_interval = 0;
+  int exif_orientation = 0;  // 0: none given
+};
+std::optional<jpeg_frame> read_jpeg_frame(const QByteArray& file);
+
+// The chunks of a PNG, in order, and the header fields that matter here.
+struct png_facts {
+  int width = 0;
+  int height = 0;
+  int bit_depth = 0;
+  int color_type = 0;
+  bool interlaced = false;
+  std::vector<QByteArray> chunks;
+  QByteArray zlib;  // the IDAT data joined
+};
+std::optional<png_facts> read_png(const QByteArray& file);
+
+// The first fields of each image of a TIFF.
+struct tiff_facts {
+  bool little_endian = true;
+  int bits = 0;
+  int samples = 0;
+  int photometric = -1;
+  int compression = 1;
+  int planar = 1;
+  int predictor = 1;
+  int extra_samples = -1;  // -1: none; 1 associated, 2 unassociated alpha
+  bool colormap = false;
+  int orientation = 1;
+};
+std::vector<tiff_facts> read_tiff(const QByteArray& file);
+
+// The header of a PNM or PAM file.
+struct pnm_facts {
+  QByteArray magic;  // "P5", "P6", "P7" ...
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  int maxval = 0;
+  QByteArray tupltype;
+  qsizetype data_offset = 0;
+};
+std::optional<pnm_facts> read_pnm(const QByteArray& file);
+
+// A PDF of one page of `page` points covered by one image of `cmyk`
+// samples (width × height × 4, no ink at 0) in DeviceCMYK: what a reader
+// shows for those samples, with its own colour conversion.
+QByteArray cmyk_image_pdf(QSizeF page, int width, int height, const QByteArray& cmyk);
+
+// ---- Making the files and checking them, for the rows of the table
+
+struct fixture {
+  QString entry;    // the one file of the bound folder
+  QString scratch;  // beside the folder, for what making and checking need
+};
+
+// Writes the row's file to `entry`; may leave ref-N.pam CMYK samples in
+// `scratch` when the file's own meaning is known better than decoders read it.
+using maker = std::function<void(const fixture&)>;
+// What is wrong with the generated file, "" when it is what the row names.
+using checker = std::function<std::string(const QString& path, const QByteArray& file)>;
+
+// Runs ImageMagick's convert.
+void magick(const QStringList& arguments);
+
+// The 37 × 23 pattern written by ImageMagick with `options`; with an alpha
+// channel, opaque at the top and clear at the bottom; or as ImageMagick's
+// `format`, a variant that the entry's extension does not select ("bmp3").
+maker converted(const QStringList& options);
+maker converted_with_alpha(const QStringList& options);
+maker converted_as(const QString& format, const QStringList& options);
+// A JPEG by ImageMagick rewritten without loss by jpegtran; one by cjpeg.
+maker transcoded(const QStringList& jpegtran_options);
+maker cjpeg(const QStringList& options);
+// A JPEG with an EXIF orientation.
+maker exif_oriented(int orientation);
+maker written(QByteArray (*bytes)());
+QByteArray pbm_file();
+maker png(const png_spec& spec);
+png_spec png_of(int color_type, int bit_depth, bool interlaced = false, bool transparency = false);
+png_spec png_sized(int width, int height, int color_type);
+png_spec png_with(const png_chunk& chunk);
+png_chunk iccp(QColorSpace::NamedColorSpace space);
+// A CMYK JPEG of one ink a block; with the Adobe marker stored inverted, as
+// Adobe's programs write them. The ink goes to ref-0.pam.
+maker cmyk_blocks(bool adobe);
+maker twelve_bit_jpeg();
+maker lossless_grey_jpeg();
+// A TIFF of three images of different kinds and sizes.
+maker tiff_pages();
+
+checker png_kind(int color_type, int depth, bool interlaced = false,
+                 const std::vector<QByteArray>& chunks = {});
+checker jpeg_kind(int sof, int precision, int components, int adobe_transform = -1,
+                  bool restarts = false, int orientation = 0);
+checker jpeg_exif_kind(int orientation);
+// Of the first image; `first.compression` 0: any compression.
+checker tiff_kind(std::size_t pages, const tiff_facts& first);
+checker pnm_kind(const QByteArray& magic, int maxval, const QByteArray& tupltype = {});
+checker bmp_kind(int header_size, int bits, int compression);
+// ImageMagick's word on the first image: "%m %z %A %[interlace]".
+checker identified_as(const std::string& expected);
+
+// A TIFF image's facts to expect, built up.
+tiff_facts tiff_of(int bits, int samples, int photometric, int extra_samples = -1);
+tiff_facts oriented(tiff_facts facts, int orientation);
+tiff_facts compressed(tiff_facts facts, int compression);
+tiff_facts big_endian(tiff_facts facts);
+tiff_facts with_predictor(tiff_facts facts);
+tiff_facts planar(tiff_facts facts);
+tiff_facts with_colormap(tiff_facts facts);
+
+}  // namespace quirefold::testing

@@ -1,0 +1,573 @@
+// Each kind of image file, bound as a run binds it, must show in MuPDF and
+// in poppler as the file itself shows when another decoder reads it.
+
+#include "assembly/pdf_assembly.h"
+
+#include "conformance_fixtures.h"
+#include "support.h"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quirefold::testing {
+namespace {
+
+// What a run must do with the file.
+enum class treatment {
+  carried,   // its compressed data goes into the PDF unchanged
+  lossless,  // decoded and stored without loss
+  refused,   // the run stops with a report naming the entry
+};
+
+// How far each reader's page may be from the source: the largest
+// difference of one channel of one pixel, and the root mean square over all.
+struct tolerance {
+  int max_difference = 0;
+  double rmse = 0.0;
+};
+
+// What the pages are compared with.
+enum class reference {
+  decoded,         // the file as ImageMagick decodes it, upright, on white
+  colour_managed,  // the same, turned into sRGB through the file's own profile
+  // CMYK samples are compared as each reader shows them in a plain
+  // DeviceCMYK image of its own: readers turn CMYK into RGB differently.
+  cmyk_decoded,  // the samples that ImageMagick decodes
+  cmyk_known,    // the samples the fixture was made from (ref-0.pam)
+};
+
+// A row: the entry's name, what a run must do with it and how close each
+// reader's page must come, then how to make the file and what it must be.
+struct conformance_case {
+  const char* name;
+  const char* entry;
+  treatment expected;
+  tolerance allowed;
+  maker make;
+  checker check;
+  reference truth = reference::decoded;
+};
+
+// ---- The table
+
+using t = treatment;
+using r = reference;
+
+std::vector<conformance_case> cases() {
+  const png_chunk gama{"gAMA", QByteArray("\x00\x00\xb1\x8f", 4)};  // 1 / 2.2
+  const png_chunk srgb{"sRGB", QByteArray(1, '\0')};
+  const png_chunk iccp_srgb = iccp(QColorSpace::SRgb);
+  const png_chunk iccp_adobe = iccp(QColorSpace::AdobeRgb);
+  // 2 × 12000 pixels at 36 dpi: 4 × 24000 pt, more than 4800 : 1.
+  png_spec tall = png_sized(2, 12000, 0);
+  tall.chunks.push_back({"pHYs", QByteArray("\x00\x00\x05\x89\x00\x00\x05\x89\x01", 9)});
+  const QStringList eight{"-depth", "8"};
+  const QStringList sixteen{"-depth", "16"};
+  const QStringList grey8{"-colorspace", "gray", "-depth", "8"};
+  const QStringList grey16{"-colorspace", "gray", "-depth", "16"};
+  const QStringList palette256{"+dither", "-colors", "256", "-type", "Palette"};
+  const QStringList palette16{"+dither", "-colors", "16", "-type", "Palette"};
+  const QStringList predictor{"-define", "tiff:predictor=2"};
+  const QStringList msb{"-define", "tiff:endian=msb"};
+  // clang-format off
+  return {
+      // PNG, every colour type at every legal depth. 16-bit samples may be
+      // rounded or cut to 8 bits (1); alpha is blended with a rounding of
+      // each reader's own (2, 3 with 16-bit samples).
+      {"png_grey1", "1.png", t::carried, {0, 0}, png(png_of(0, 1)), png_kind(0, 1)},
+      {"png_grey2", "1.png", t::carried, {0, 0}, png(png_of(0, 2)), png_kind(0, 2)},
+      {"png_grey4", "1.png", t::carried, {0, 0}, png(png_of(0, 4)), png_kind(0, 4)},
+      {"png_grey8", "1.png", t::carried, {0, 0}, png(png_of(0, 8)), png_kind(0, 8)},
+      {"png_grey16", "1.png", t::carried, {1, 1.0}, png(png_of(0, 16)), png_kind(0, 16)},
+      {"png_rgb8", "1.png", t::carried, {0, 0}, png(png_of(2, 8)), png_kind(2, 8)},
+      {"png_rgb16", "1.png", t::carried, {1, 1.0}, png(png_of(2, 16)), png_kind(2, 16)},
+      {"png_palette1", "1.png", t::lossless, {0, 0}, png(png_of(3, 1)), png_kind(3, 1)},
+      {"png_palette2", "1.png", t::lossless, {0, 0}, png(png_of(3, 2)), png_kind(3, 2)},
+      {"png_palette4", "1.png", t::lossless, {0, 0}, png(png_of(3, 4)), png_kind(3, 4)},
+      {"png_palette8", "1.png", t::lossless, {0, 0}, png(png_of(3, 8)), png_kind(3, 8)},
+      {"png_grey_alpha8", "1.png", t::lossless, {2, 1.0}, png(png_of(4, 8)), png_kind(4, 8)},
+      {"png_grey_alpha16", "1.png", t::lossless, {3, 1.0}, png(png_of(4, 16)), png_kind(4, 16)},
+      {"png_rgba8", "1.png", t::lossless, {2, 1.0}, png(png_of(6, 8)), png_kind(6, 8)},
+      {"png_rgba16", "1.png", t::lossless, {3, 1.0}, png(png_of(6, 16)), png_kind(6, 16)},
+      // A transparent colour (tRNS); at 16 bits next to near misses.
+      {"png_grey2_trns", "1.png", t::lossless, {0, 0},
+       png(png_of(0, 2, false, true)), png_kind(0, 2, false, {"tRNS"})},
+      {"png_grey8_trns", "1.png", t::lossless, {0, 0},
+       png(png_of(0, 8, false, true)), png_kind(0, 8, false, {"tRNS"})},
+      {"png_grey16_trns", "1.png", t::lossless, {1, 1.0},
+       png(png_of(0, 16, false, true)), png_kind(0, 16, false, {"tRNS"})},
+      {"png_rgb8_trns", "1.png", t::lossless, {0, 0},
+       png(png_of(2, 8, false, true)), png_kind(2, 8, false, {"tRNS"})},
+      {"png_rgb16_trns", "1.png", t::lossless, {1, 1.0},
+       png(png_of(2, 16, false, true)), png_kind(2, 16, false, {"tRNS"})},
+      {"png_palette8_trns", "1.png", t::lossless, {2, 1.0},
+       png(png_of(3, 8, false, true)), png_kind(3, 8, false, {"tRNS"})},
+      // Interlaced (Adam7).
+      {"png_grey1_interlaced", "1.png", t::lossless, {0, 0},
+       png(png_of(0, 1, true)), png_kind(0, 1, true)},
+      {"png_palette4_interlaced", "1.png", t::lossless, {0, 0},
+       png(png_of(3, 4, true)), png_kind(3, 4, true)},
+      {"png_rgb8_interlaced", "1.png", t::lossless, {0, 0},
+       png(png_of(2, 8, true)), png_kind(2, 8, true)},
+      {"png_grey16_interlaced", "1.png", t::lossless, {1, 1.0},
+       png(png_of(0, 16, true)), png_kind(0, 16, true)},
+      {"png_rgba16_interlaced", "1.png", t::lossless, {3, 1.0},
+       png(png_of(6, 16, true)), png_kind(6, 16, true)},
+      // Colour chunks. An sRGB profile changes nothing; a wider one must be
+      // honoured by every reader, colour management rounding its own way.
+      {"png_gama", "1.png", t::carried, {0, 0},
+       png(png_with(gama)), png_kind(2, 8, false, {"gAMA"})},
+      {"png_srgb", "1.png", t::carried, {0, 0},
+       png(png_with(srgb)), png_kind(2, 8, false, {"sRGB"})},
+      {"png_iccp_srgb", "1.png", t::carried, {2, 1.0},
+       png(png_with(iccp_srgb)), png_kind(2, 8, false, {"iCCP"}), r::colour_managed},
+      {"png_iccp_adobe_rgb", "1.png", t::lossless, {2, 1.0},
+       png(png_with(iccp_adobe)), png_kind(2, 8, false, {"iCCP"}), r::colour_managed},
+      // Pages under 3 pt, and over 14400 pt.
+      {"png_one_pixel_tall", "1.png", t::carried, {0, 0}, png(png_sized(37, 1, 2)), png_kind(2, 8)},
+      {"png_one_pixel_wide", "1.png", t::carried, {0, 0}, png(png_sized(1, 23, 0)), png_kind(0, 8)},
+      {"png_two_by_one", "1.png", t::carried, {0, 0}, png(png_sized(2, 1, 2)), png_kind(2, 8)},
+      {"png_very_tall", "1.png", t::carried, {0, 0}, png(tall), png_kind(0, 8)},
+
+      // JPEG. Decoders of the same DCT data may round differently.
+      {"jpeg_grey", "1.jpg", t::carried, {4, 1.0},
+       converted(grey8 + QStringList{"-quality", "90"}), jpeg_kind(0, 8, 1)},
+      {"jpeg_rgb_444", "1.jpg", t::carried, {4, 1.0},
+       converted(eight + QStringList{"-quality", "92", "-sampling-factor", "1x1"}),
+       jpeg_kind(0, 8, 3)},
+      {"jpeg_rgb_420", "1.jpg", t::carried, {4, 1.0},
+       converted(eight + QStringList{"-quality", "85", "-sampling-factor", "2x2"}),
+       jpeg_kind(0, 8, 3)},
+      {"jpeg_extended", "1.jpg", t::carried, {4, 1.0}, cjpeg({"-quality", "2"}), jpeg_kind(1, 8, 3)},
+      {"jpeg_progressive", "1.jpg", t::carried, {4, 1.0},
+       transcoded({"-progressive"}), jpeg_kind(2, 8, 3)},
+      {"jpeg_restart_markers", "1.jpg", t::carried, {4, 1.0},
+       cjpeg({"-restart", "1B"}), jpeg_kind(0, 8, 3, -1, true)},
+      {"jpeg_arithmetic", "1.jpg", t::lossless, {4, 1.0},
+       transcoded({"-arithmetic"}), jpeg_kind(9, 8, 3)},
+      {"jpeg_arithmetic_progressive", "1.jpg", t::lossless, {4, 1.0},
+       transcoded({"-arithmetic", "-progressive"}), jpeg_kind(10, 8, 3)},
+      {"jpeg_cmyk_adobe_inverted", "1.jpg", t::carried, {1, 0.5},
+       cmyk_blocks(true), jpeg_kind(0, 8, 4, 0), r::cmyk_decoded},
+      // Every decoder at hand takes every CMYK JPEG for inverted: the truth
+      // of one without the Adobe marker is the ink it was made from.
+      {"jpeg_cmyk_plain", "1.jpg", t::carried, {1, 0.5},
+       cmyk_blocks(false), jpeg_kind(0, 8, 4), r::cmyk_known},
+      {"jpeg_ycck", "1.jpg", t::carried, {4, 1.0},
+       converted(eight + QStringList{"-colorspace", "CMYK", "-quality", "92"}),
+       jpeg_kind(0, 8, 4, 2), r::cmyk_decoded},
+      {"jpeg_exif_1", "1.jpg", t::carried, {4, 1.0}, exif_oriented(1), jpeg_exif_kind(1)},
+      {"jpeg_exif_2", "1.jpg", t::carried, {4, 1.0}, exif_oriented(2), jpeg_exif_kind(2)},
+      {"jpeg_exif_3", "1.jpg", t::carried, {4, 1.0}, exif_oriented(3), jpeg_exif_kind(3)},
+      {"jpeg_exif_4", "1.jpg", t::carried, {4, 1.0}, exif_oriented(4), jpeg_exif_kind(4)},
+      {"jpeg_exif_5", "1.jpg", t::carried, {4, 1.0}, exif_oriented(5), jpeg_exif_kind(5)},
+      {"jpeg_exif_6", "1.jpg", t::carried, {4, 1.0}, exif_oriented(6), jpeg_exif_kind(6)},
+      {"jpeg_exif_7", "1.jpg", t::carried, {4, 1.0}, exif_oriented(7), jpeg_exif_kind(7)},
+      {"jpeg_exif_8", "1.jpg", t::carried, {4, 1.0}, exif_oriented(8), jpeg_exif_kind(8)},
+      // MuPDF's libjpeg reads neither 12-bit nor lossless JPEG.
+      {"jpeg_12_bit", "1.jpg", t::refused, {}, twelve_bit_jpeg(), jpeg_kind(1, 12, 1)},
+      {"jpeg_lossless", "1.jpg", t::refused, {}, lossless_grey_jpeg(), jpeg_kind(3, 8, 1)},
+
+      // BMP. ImageMagick writes a 108- or 124-byte header unless told "bmp3".
+      {"bmp_rgb24", "1.bmp", t::lossless, {0, 0},
+       converted_as("bmp3", eight), bmp_kind(40, 24, 0)},
+      {"bmp_rgba32", "1.bmp", t::lossless, {2, 1.0},
+       converted_with_alpha(eight), bmp_kind(124, 32, 3)},
+      {"bmp_rgb565", "1.bmp", t::lossless, {0, 0},
+       converted(eight + QStringList{"-define", "bmp:subtype=RGB565"}), bmp_kind(124, 16, 3)},
+      {"bmp_palette8_rle", "1.bmp", t::lossless, {0, 0},
+       converted(palette256), bmp_kind(124, 8, 1)},
+      {"bmp_palette4", "1.bmp", t::lossless, {0, 0},
+       converted_as("bmp3", palette16), bmp_kind(40, 4, 0)},
+      {"bmp_palette4_v5_header", "1.bmp", t::lossless, {0, 0},
+       converted(palette16), bmp_kind(124, 4, 0)},
+      {"bmp_mono", "1.bmp", t::lossless, {0, 0},
+       converted_as("bmp3", {"-monochrome"}), bmp_kind(40, 1, 0)},
+      {"bmp_mono_v4_header", "1.bmp", t::lossless, {0, 0},
+       converted({"-monochrome"}), bmp_kind(108, 1, 0)},
+
+      // GIF.
+      {"gif", "1.gif", t::lossless, {0, 0},
+       converted({"+dither", "-colors", "256"}), identified_as("GIF 8 False None")},
+      {"gif_transparent", "1.gif", t::lossless, {0, 0},
+       converted_with_alpha({"-channel", "A", "-threshold", "50%", "+channel",
+                             "+dither", "-colors", "255"}),
+       identified_as("GIF 8 True None")},
+      {"gif_interlaced", "1.gif", t::lossless, {0, 0},
+       converted({"+dither", "-colors", "256", "-interlace", "GIF"}),
+       identified_as("GIF 8 False GIF")},
+
+      // TIFF.
+      {"tiff_rgb8", "1.tif", t::lossless, {0, 0},
+       converted(eight + QStringList{"-compress", "None"}), tiff_kind(1, tiff_of(8, 3, 2))},
+      {"tiff_pages", "1.tif", t::lossless, {1, 1.0}, tiff_pages(), tiff_kind(3, tiff_of(8, 3, 2))},
+      {"tiff_rgb8_lzw_predictor", "1.tif", t::lossless, {0, 0},
+       converted(eight + QStringList{"-compress", "LZW"} + predictor),
+       tiff_kind(1, with_predictor(compressed(tiff_of(8, 3, 2), 5)))},
+      {"tiff_rgb16", "1.tif", t::lossless, {1, 1.0},
+       converted(sixteen + QStringList{"-compress", "None"}), tiff_kind(1, tiff_of(16, 3, 2))},
+      {"tiff_rgb16_big_endian", "1.tif", t::lossless, {1, 1.0},
+       converted(sixteen + QStringList{"-compress", "None"} + msb),
+       tiff_kind(1, big_endian(tiff_of(16, 3, 2)))},
+      // MuPDF 1.21 decodes these wrongly (see tiff_check.h), or not at all
+      // (planar): refused, naming the reason, rather than bound wrong.
+      {"tiff_rgb16_lzw_predictor", "1.tif", t::refused, {},
+       converted(sixteen + QStringList{"-compress", "LZW"} + predictor),
+       tiff_kind(1, with_predictor(compressed(tiff_of(16, 3, 2), 5)))},
+      {"tiff_grey16", "1.tif", t::lossless, {1, 1.0},
+       converted(grey16), tiff_kind(1, tiff_of(16, 1, 1))},
+      {"tiff_rgba8", "1.tif", t::lossless, {2, 1.0},
+       converted_with_alpha(eight), tiff_kind(1, tiff_of(8, 4, 2, 2))},
+      {"tiff_rgba8_associated", "1.tif", t::refused, {},
+       converted_with_alpha(eight + QStringList{"-define", "tiff:alpha=associated"}),
+       tiff_kind(1, tiff_of(8, 4, 2, 1))},
+      {"tiff_rgba16", "1.tif", t::lossless, {3, 1.0},
+       converted_with_alpha(sixteen), tiff_kind(1, tiff_of(16, 4, 2, 2))},
+      {"tiff_grey_alpha16", "1.tif", t::lossless, {3, 1.0},
+       converted_with_alpha(grey16), tiff_kind(1, tiff_of(16, 2, 1, 2))},
+      // ImageMagick keeps 16 bits in the colour map: low bytes of their own.
+      {"tiff_palette8", "1.tif", t::refused, {},
+       converted(palette256), tiff_kind(1, with_colormap(tiff_of(8, 1, 3)))},
+      {"tiff_palette8_big_endian", "1.tif", t::lossless, {1, 1.0},
+       converted(palette256 + msb), tiff_kind(1, big_endian(with_colormap(tiff_of(8, 1, 3))))},
+      {"tiff_cmyk8", "1.tif", t::lossless, {0, 0},
+       converted(QStringList{"-colorspace", "CMYK"} + eight), tiff_kind(1, tiff_of(8, 4, 5)),
+       r::cmyk_decoded},
+      {"tiff_cmyk16", "1.tif", t::lossless, {2, 1.0},
+       converted(QStringList{"-colorspace", "CMYK"} + sixteen), tiff_kind(1, tiff_of(16, 4, 5)),
+       r::cmyk_decoded},
+      {"tiff_jpeg", "1.tif", t::lossless, {4, 1.0},
+       converted(eight + QStringList{"-compress", "JPEG"}),
+       tiff_kind(1, compressed(tiff_of(8, 3, 2), 7))},
+      // The Orientation tag turns or mirrors the page, as EXIF does a JPEG's.
+      {"tiff_orientation_3", "1.tif", t::refused, {},
+       converted(eight + QStringList{"-orient", "BottomRight"}),
+       tiff_kind(1, oriented(tiff_of(8, 3, 2), 3))},
+      {"tiff_orientation_6", "1.tif", t::refused, {},
+       converted(eight + QStringList{"-orient", "RightTop"}),
+       tiff_kind(1, oriented(tiff_of(8, 3, 2), 6))},
+      {"tiff_planar", "1.tif", t::refused, {},
+       converted(eight + QStringList{"-interlace", "Plane"}),
+       tiff_kind(1, planar(tiff_of(8, 3, 2)))},
+
+      // PNM: samples over 8 bits are big-endian.
+      {"pgm8", "1.pgm", t::lossless, {0, 0}, converted(grey8), pnm_kind("P5", 255)},
+      {"ppm8", "1.ppm", t::lossless, {0, 0}, converted(eight), pnm_kind("P6", 255)},
+      {"pbm", "1.pbm", t::lossless, {0, 0}, written(pbm_file), pnm_kind("P4", 1)},
+      {"pgm16", "1.pgm", t::lossless, {1, 1.0}, converted(grey16), pnm_kind("P5", 65535)},
+      {"ppm16", "1.ppm", t::lossless, {1, 1.0}, converted(sixteen), pnm_kind("P6", 65535)},
+      {"ppm16_plain", "1.ppm", t::lossless, {1, 1.0},
+       converted(sixteen + QStringList{"-compress", "None"}), pnm_kind("P3", 65535)},
+      {"pgm12", "1.pgm", t::lossless, {1, 1.0},
+       converted({"-colorspace", "gray", "-depth", "12"}), pnm_kind("P5", 4095)},
+      {"ppm10", "1.ppm", t::lossless, {1, 1.0},
+       converted({"-depth", "10"}), pnm_kind("P6", 1023)},
+      {"pam16_rgb", "1.pam", t::lossless, {1, 1.0},
+       converted(sixteen), pnm_kind("P7", 65535, "RGB")},
+      {"pam16_grey", "1.pam", t::lossless, {1, 1.0},
+       converted(grey16), pnm_kind("P7", 65535, "GRAYSCALE")},
+      {"pam8_rgba", "1.pam", t::lossless, {2, 1.0},
+       converted_with_alpha(eight), pnm_kind("P7", 255, "RGB_ALPHA")},
+      {"pam16_rgba", "1.pam", t::lossless, {3, 1.0},
+       converted_with_alpha(sixteen), pnm_kind("P7", 65535, "RGB_ALPHA")},
+
+      // JPEG 2000.
+      {"jp2_rgb8", "1.jp2", t::lossless, {0, 0},
+       converted(eight), identified_as("JP2 8 False None")},
+      {"jp2_grey", "1.jp2", t::lossless, {0, 0},
+       converted(grey8), identified_as("JP2 8 False None")},
+      {"jp2_rgba", "1.jp2", t::lossless, {2, 1.0},
+       converted_with_alpha(eight), identified_as("JP2 8 True None")},
+      {"jp2_rgb16", "1.jp2", t::lossless, {1, 1.0},
+       converted(sixteen), identified_as("JP2 16 False None")},
+      {"j2k_codestream", "1.j2k", t::lossless, {0, 0},
+       converted(eight), identified_as("J2K 8 False None")},
+  };
+  // clang-format on
+}
+
+// ---- Reading the pages back
+
+struct difference {
+  int max_difference = 0;
+  int x = 0;
+  int y = 0;
+  double rmse = 0.0;
+};
+
+difference compare_images(const QImage& shown, const QImage& expected) {
+  difference d;
+  double squares = 0.0;
+  for (int y = 0; y < expected.height(); ++y) {
+    const uchar* a = shown.constScanLine(y);
+    const uchar* b = expected.constScanLine(y);
+    for (int i = 0; i < expected.width() * 3; ++i) {
+      const int channel = std::abs(int(a[i]) - int(b[i]));
+      squares += double(channel) * channel;
+      if (channel > d.max_difference) {
+        d = {channel, i / 3, y, 0.0};
+      }
+    }
+  }
+  d.rmse = std::sqrt(squares / (double(expected.width()) * expected.height() * 3));
+  return d;
+}
+
+std::string rgb_at(const QImage& image, int x, int y) {
+  const QRgb pixel = image.pixel(x, y);
+  return "(" + std::to_string(qRed(pixel)) + ", " + std::to_string(qGreen(pixel)) + ", " +
+         std::to_string(qBlue(pixel)) + ")";
+}
+
+void expect_close(const QImage& shown, const QImage& expected, const tolerance& allowed,
+                  const std::string& where) {
+  if (shown.size() != expected.size()) {
+    ADD_FAILURE() << where << ": " << shown.width() << " x " << shown.height()
+                  << " pixels, the source " << expected.width() << " x " << expected.height();
+    return;
+  }
+  const difference d = compare_images(shown, expected);
+  EXPECT_TRUE(d.max_difference <= allowed.max_difference && d.rmse <= allowed.rmse)
+      << where << ": largest channel difference " << d.max_difference << " at (" << d.x << ", "
+      << d.y << "), shown " << rgb_at(shown, d.x, d.y) << " for " << rgb_at(expected, d.x, d.y)
+      << " (allowed " << allowed.max_difference << "); RMSE " << d.rmse << " (allowed "
+      << allowed.rmse << ")";
+}
+
+// An 8-bit binary PPM file (Qt reads none taller than 32767 rows).
+QImage rgb_image(const QString& path) {
+  const QByteArray file = read_bytes(path);
+  const auto facts = read_pnm(file);
+  const qsizetype row = facts ? qsizetype(facts->width) * 3 : 0;
+  if (!facts || facts->magic != "P6" || facts->maxval != 255 ||
+      file.size() - facts->data_offset < row * facts->height) {
+    throw std::runtime_error("cannot read " + path.toStdString() + " as an 8-bit PPM");
+  }
+  QImage image(facts->width, facts->height, QImage::Format_RGB888);
+  for (int y = 0; y < facts->height; ++y) {
+    std::copy_n(file.constData() + facts->data_offset + y * row, row, image.scanLine(y));
+  }
+  return image;
+}
+
+// Page `page` (from 0) of `pdf` as poppler shows it at `pixels`. Poppler
+// smooths an image drawn at less than four device pixels a sample, even at
+// exactly one, so the page is drawn at four and each sample read back from
+// the middle of its 4 × 4 square.
+QImage poppler_page(const QString& pdf, int page, QSize pixels, const QString& scratch) {
+  constexpr int factor = 4;
+  const QString prefix = scratch + QStringLiteral("/poppler");
+  const QString page_number = QString::number(page + 1);
+  run_program(QStringLiteral("pdftoppm"),
+              {"-f", page_number, "-l", page_number, "-scale-to-x",
+               QString::number(pixels.width() * factor), "-scale-to-y",
+               QString::number(pixels.height() * factor), "-singlefile", pdf, prefix});
+  const QImage drawn = rgb_image(prefix + QStringLiteral(".ppm"));
+  if (drawn.size() != pixels * factor) {
+    return drawn;  // the size check reports it
+  }
+  QImage shown(pixels, QImage::Format_RGB888);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const uchar* from = drawn.constScanLine(y * factor + factor / 2);
+    uchar* to = shown.scanLine(y);
+    for (int x = 0; x < pixels.width(); ++x) {
+      std::copy_n(from + (x * factor + factor / 2) * 3, 3, to + x * 3);
+    }
+  }
+  return shown;
+}
+
+// Files ref-0.EXT, ref-1.EXT ... in `scratch`, in order.
+QStringList numbered_references(const QString& scratch, const QString& extension) {
+  QStringList files;
+  for (int i = 0;; ++i) {
+    const QString path = scratch + QStringLiteral("/ref-%1.%2").arg(i).arg(extension);
+    if (!QFile::exists(path)) {
+      return files;
+    }
+    files << path;
+  }
+}
+
+// The source's pages as RGB, upright, on white.
+std::vector<QImage> decoded_pages(const fixture& f, bool colour_managed) {
+  QStringList arguments{f.entry, "-auto-orient"};
+  if (colour_managed) {
+    const QString profile = f.scratch + QStringLiteral("/srgb.icc");
+    write_bytes(profile, QColorSpace(QColorSpace::SRgb).iccProfile());
+    arguments << "-profile" << profile;
+  }
+  arguments += QStringList{
+      "-background", "white",  "-alpha", "remove",  "-alpha",
+      "off",         "-depth", "8",      "+adjoin", f.scratch + QStringLiteral("/ref-%d.ppm")};
+  magick(arguments);
+  std::vector<QImage> pages;
+  for (const QString& path : numbered_references(f.scratch, QStringLiteral("ppm"))) {
+    pages.push_back(rgb_image(path));
+  }
+  return pages;
+}
+
+struct cmyk_page {
+  int width = 0;
+  int height = 0;
+  QByteArray samples;
+};
+
+std::vector<cmyk_page> cmyk_pages(const fixture& f, bool decode) {
+  if (decode) {
+    magick({f.entry, "-depth", "8", "+adjoin", f.scratch + QStringLiteral("/ref-%d.pam")});
+  }
+  std::vector<cmyk_page> pages;
+  for (const QString& path : numbered_references(f.scratch, QStringLiteral("pam"))) {
+    const QByteArray pam = read_bytes(path);
+    const auto facts = read_pnm(pam);
+    if (!facts || facts->tupltype != "CMYK" || facts->maxval != 255) {
+      throw std::runtime_error(path.toStdString() + " holds no 8-bit CMYK samples");
+    }
+    pages.push_back({facts->width, facts->height,
+                     pam.mid(facts->data_offset, qsizetype(facts->width) * facts->height * 4)});
+  }
+  return pages;
+}
+
+// Every JPEG stream must be one that every PDF reader decodes.
+void expect_readable_jpeg_streams(const std::vector<pdf_image>& images) {
+  for (const pdf_image& image : images) {
+    if (image.filter != "DCTDecode") {
+      continue;
+    }
+    const auto frame = read_jpeg_frame(image.raw);
+    ASSERT_TRUE(frame.has_value()) << "a DCTDecode stream without a JPEG frame";
+    EXPECT_TRUE(frame->sof >= 0 && frame->sof <= 2 && frame->precision == 8)
+        << "a JPEG stream of SOF" << frame->sof << " with " << frame->precision << " bits";
+  }
+}
+
+void expect_treatment(const std::vector<pdf_image>& images, const QByteArray& file,
+                      treatment expected) {
+  if (expected == treatment::carried) {
+    const auto png = read_png(file);
+    const QByteArray data = png ? png->zlib : file;
+    const char* filter = png ? "FlateDecode" : "DCTDecode";
+    EXPECT_TRUE(std::any_of(images.begin(), images.end(), [&](const pdf_image& image) {
+      return image.filter == filter && image.raw == data;
+    })) << "the file's compressed data is not in the PDF unchanged";
+    return;
+  }
+  for (const pdf_image& image : images) {
+    EXPECT_TRUE(image.filter != "" && image.filter != "DCTDecode" && image.filter != "JPXDecode")
+        << "an image stored " << (image.filter.empty() ? "raw" : "with " + image.filter)
+        << ", not compressed without loss";
+  }
+}
+
+// No side over 14400 pt, none under 3 pt unless the longer side is already
+// at 14400 pt.
+void expect_page_sizes(const std::vector<QSizeF>& sizes) {
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double shorter = std::min(sizes[i].width(), sizes[i].height());
+    const double longer = std::max(sizes[i].width(), sizes[i].height());
+    EXPECT_TRUE(longer <= 14400.0 + 1e-3 && (shorter >= 3.0 - 1e-3 || longer >= 14400.0 - 1e-3))
+        << "page " << i + 1 << " is " << sizes[i].width() << " x " << sizes[i].height() << " pt";
+  }
+}
+
+void PrintTo(const conformance_case& row, std::ostream* out) { *out << row.name; }
+
+class conformance_test : public ::testing::TestWithParam<conformance_case> {};
+
+TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
+  const conformance_case& row = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("images"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const fixture f{folder + QLatin1Char('/') + QString::fromUtf8(row.entry), dir.path()};
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  row.make(f);
+  const QByteArray file = read_bytes(f.entry);
+  ASSERT_EQ(row.check(f.entry, file), "") << "the generated file is not what the row names";
+
+  if (row.expected == treatment::refused) {
+    const QByteArray earlier("an earlier output");
+    write_bytes(output, earlier);
+    std::string report = "no failure";
+    try {
+      bind_folder(folder, output, [](const QString&) {});
+    } catch (const std::exception& failure) {
+      report = failure.what();
+    }
+    EXPECT_NE(
+        report.find(std::string("entry \"") + QDir::toNativeSeparators(f.entry).toStdString()),
+        std::string::npos)
+        << report;
+    EXPECT_EQ(read_bytes(output), earlier) << "a refused run changed the output file";
+    return;
+  }
+  try {
+    bind_folder(folder, output, [](const QString&) {});
+  } catch (const std::exception& failure) {
+    FAIL() << "the run failed: " << failure.what();
+  }
+
+  const pdf_owner pdf = open_pdf_file(output);
+  const auto images = pdf_images(pdf.get());
+  expect_readable_jpeg_streams(images);
+  expect_treatment(images, file, row.expected);
+  const std::vector<QSizeF> sizes = page_sizes(pdf.get());
+  expect_page_sizes(sizes);
+
+  const bool cmyk = row.truth == reference::cmyk_decoded || row.truth == reference::cmyk_known;
+  std::vector<QImage> expected_pages;
+  std::vector<cmyk_page> cmyk_expected;
+  if (cmyk) {
+    cmyk_expected = cmyk_pages(f, row.truth == reference::cmyk_decoded);
+  } else {
+    expected_pages = decoded_pages(f, row.truth == reference::colour_managed);
+  }
+  const std::size_t count = cmyk ? cmyk_expected.size() : expected_pages.size();
+  ASSERT_EQ(sizes.size(), count) << "pages in the PDF, images in the file";
+
+  for (std::size_t i = 0; i < count; ++i) {
+    const int page = int(i);
+    const std::string name = "page " + std::to_string(page + 1);
+    QImage for_mupdf;
+    QImage for_poppler;
+    if (cmyk) {
+      const cmyk_page& samples = cmyk_expected[i];
+      const QByteArray reference_pdf =
+          cmyk_image_pdf(sizes[i], samples.width, samples.height, samples.samples);
+      const QString reference_file = f.scratch + QStringLiteral("/cmyk.pdf");
+      write_bytes(reference_file, reference_pdf);
+      for_mupdf = render_page(open_pdf(reference_pdf).get(), 0, samples.width);
+      for_poppler =
+          poppler_page(reference_file, 0, QSize(samples.width, samples.height), f.scratch);
+    } else {
+      for_mupdf = expected_pages[i];
+      for_poppler = expected_pages[i];
+    }
+    expect_close(render_page(pdf.get(), page, for_mupdf.width()), for_mupdf, row.allowed,
+                 "MuPDF, " + name);
+    expect_close(poppler_page(output, page, for_poppler.size(), f.scratch), for_poppler,
+                 row.allowed, "poppler, " + name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, conformance_test, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quirefold::testing

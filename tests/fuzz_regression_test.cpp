@@ -1,0 +1,121 @@
+// Inputs on which the entry fuzzer (tests/entry_fuzz.cpp) once failed, kept
+// in tests/fuzz_regressions: each must give pages that save and read back,
+// or a refusal that names the entry.
+
+#include "assembly/entry_conversion.h"
+#include "assembly/page_size.h"
+
+#include "support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace quirefold::testing {
+namespace {
+
+struct regression_case {
+  const char* file;   // in tests/fuzz_regressions
+  const char* found;  // what the fuzzer saw, for the reader of a failure
+  // Set while converting the input would still take seconds and gigabytes:
+  // the case is skipped, saying so, until the conversion guards against it.
+  const char* waits_for = nullptr;
+};
+
+void PrintTo(const regression_case& c, std::ostream* out) { *out << c.file; }
+
+QString regression_path(const char* file) {
+  return QDir(QStringLiteral(QUIREFOLD_FUZZ_REGRESSIONS)).filePath(QString::fromLatin1(file));
+}
+
+// Runs the page's contents as a reader would, without drawing them.
+void run_page(pdf_document* doc, int number) {
+  const page_owner page(
+      mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, &doc->super, number); }));
+  fz_rect bounds = fz_empty_rect;
+  const device_owner device(
+      mupdf_call([&](fz_context* ctx) { return fz_new_bbox_device(ctx, &bounds); }));
+  mupdf_call(
+      [&](fz_context* ctx) { fz_run_page(ctx, page.get(), device.get(), fz_identity, nullptr); });
+  mupdf_call([&](fz_context* ctx) { fz_close_device(ctx, device.get()); });
+}
+
+class fuzz_regression_test : public ::testing::TestWithParam<regression_case> {};
+
+TEST_P(fuzz_regression_test, gives_pages_or_a_refusal_naming_the_entry) {
+  const regression_case& c = GetParam();
+  if (c.waits_for != nullptr) {
+    GTEST_SKIP() << c.file << " waits for " << c.waits_for;
+  }
+  const QString path = regression_path(c.file);
+  ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+  mapped_files keep;
+  const pdf_owner doc = new_pdf_document();
+  try {
+    append_entry(doc.get(), path, &keep);
+  } catch (const std::exception& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find(c.file), std::string::npos) << refusal.what();
+    return;
+  }
+  const pdf_owner back = open_pdf(pdf_bytes(doc.get()));
+  const std::vector<QSizeF> sizes = page_sizes(back.get());
+  ASSERT_FALSE(sizes.empty()) << "accepted without a page; found: " << c.found;
+  for (int number = 0; number < int(sizes.size()); ++number) {
+    EXPECT_NO_THROW(run_page(back.get(), number)) << "page " << number << "; found: " << c.found;
+  }
+  for (const QSizeF& size : sizes) {
+    const double longer = std::max(size.width(), size.height());
+    const double shorter = std::min(size.width(), size.height());
+    EXPECT_LE(longer, max_page_side + 0.01) << c.found;
+    EXPECT_TRUE(shorter >= min_page_side - 0.01 || longer >= max_page_side - 0.01)
+        << size.width() << " x " << size.height() << " pt; found: " << c.found;
+  }
+}
+
+// Each kept input with the name the fuzzer gave it (the extension decides
+// where the content does not).
+const regression_case cases[] = {
+    {"damaged_catalog.pdf",
+     "a PDF whose catalog object is damaged: MuPDF repairs it into a document of no pages, "
+     "and the entry was accepted without adding any"},
+    {"gif_huge_canvas.gif",
+     "107 bytes of GIF that declare a 26118 x 11059 pixel screen: decoding takes 10 s and "
+     "1.4 GB (40 s under AddressSanitizer)"},
+    {"pbm_then_unended_pam_header.pbm",
+     "a bitmap followed by a PAM header that ends without a line break: our reader leaves "
+     "the file to MuPDF, whose PAM header reading runs past the end of the data"},
+    {"svg_thinner_than_a_pixel.html",
+     "an HTML page with an SVG image 0.1 pt wide: MuPDF's PDF writer puts it in as an image "
+     "of width 0, which MuPDF then refuses to draw, so the page cannot be shown whole"},
+    {"tiff_huge_strip_count.tif",
+     "50 bytes of TIFF whose StripByteCounts tag declares 2408550287 values: MuPDF allocates "
+     "and fills 9.6 GB for them"},
+};
+
+INSTANTIATE_TEST_SUITE_P(kept_inputs, fuzz_regression_test, ::testing::ValuesIn(cases),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+TEST(fuzz_regressions, every_kept_input_is_in_the_table) {
+  const QStringList kept =
+      QDir(QStringLiteral(QUIREFOLD_FUZZ_REGRESSIONS)).entryList(QDir::Files | QDir::Hidden);
+  std::set<std::string> listed;
+  for (const regression_case& c : cases) {
+    listed.insert(c.file);
+  }
+  for (const QString& file : kept) {
+    EXPECT_TRUE(listed.count(file.toStdString()) == 1) << file.toStdString();
+  }
+  EXPECT_EQ(std::size_t(kept.size()), listed.size());
+}
+
+}  // namespace
+}  // namespace quirefold::testing

@@ -1,0 +1,119 @@
+// Runs whose output is written out in parts as it grows (a memory budget
+// smaller than the folder): the same pages in one valid PDF, and every
+// failure on the way leaves the earlier output as it was.
+
+#include "assembly/pdf_assembly.h"
+
+#include "support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace quirefold::testing {
+namespace {
+
+// Every entry is written out as soon as it is added.
+constexpr size_t tiny_budget = 1;
+
+std::vector<std::pair<QString, int>> numbered_pages(int count) {
+  std::vector<std::pair<QString, int>> pages;
+  for (int n = 1; n <= count; ++n) {
+    pages.emplace_back(QStringLiteral("%1.jpg").arg(n), 100 + n);
+  }
+  return pages;
+}
+
+QStringList others_than(const QString& folder, const QStringList& expected) {
+  QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& name : expected) {
+    names.removeAll(name);
+  }
+  return names;
+}
+
+TEST(spooled_run, gives_the_same_pages_in_one_pdf_that_qpdf_finds_clean) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  write_pages(pics, numbered_pages(12));
+  const QString whole = dir.file(QStringLiteral("whole.pdf"));
+  const QString spooled = dir.file(QStringLiteral("spooled.pdf"));
+  bind_folder(pics, whole, [](const QString&) {});
+  bind_folder(
+      pics, spooled, [](const QString&) {}, tiny_budget);
+
+  EXPECT_EQ(page_heights(spooled), page_heights(whole));
+  std::vector<double> expected;
+  for (int n = 1; n <= 12; ++n) {
+    expected.push_back(100 + n);
+  }
+  EXPECT_EQ(page_heights(spooled), expected);
+  // Each part after the first is an incremental update of the file.
+  EXPECT_GE(read_bytes(spooled).count("startxref"), 12);
+  // The JPEG data is still the files' own.
+  const pdf_owner pdf = open_pdf_file(spooled);
+  const auto images = pdf_images(pdf.get());
+  ASSERT_EQ(images.size(), 12u);
+  EXPECT_EQ(images[4].raw, read_bytes(pics + QStringLiteral("/5.jpg")));
+
+  const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+  ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is installed by scripts/setup";
+  QProcess check;
+  check.setProcessChannelMode(QProcess::MergedChannels);
+  check.start(qpdf, {QStringLiteral("--check"), spooled});
+  ASSERT_TRUE(check.waitForFinished(60000));
+  const QString report = QString::fromUtf8(check.readAll());
+  EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
+  EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
+  EXPECT_TRUE(others_than(dir.path(), {QStringLiteral("pics"), QStringLiteral("whole.pdf"),
+                                       QStringLiteral("spooled.pdf")})
+                  .isEmpty());
+}
+
+TEST(spooled_run, a_failure_late_in_the_run_leaves_the_earlier_output_and_no_temporary_file) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  write_pages(pics, numbered_pages(20));
+  write_bytes(pics + QStringLiteral("/15.jpg"), QByteArray("not an image at all"));
+  const QString target = dir.file(QString::fromLatin1(output_file_name));
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(target, earlier);
+
+  std::string report = "no failure";
+  try {
+    bind_folder(
+        pics, target, [](const QString&) {}, tiny_budget);
+  } catch (const std::exception& failure) {
+    report = failure.what();
+  }
+  EXPECT_NE(report.find(QDir::toNativeSeparators(pics + QStringLiteral("/15.jpg")).toStdString()),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(read_bytes(target), earlier);
+  EXPECT_EQ(
+      others_than(dir.path(), {QStringLiteral("pics"), QString::fromLatin1(output_file_name)}),
+      QStringList{});
+}
+
+TEST(spooled_run, the_new_file_gets_the_permissions_of_the_one_it_replaces) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  write_pages(pics, numbered_pages(3));
+  const QString target = dir.file(QString::fromLatin1(output_file_name));
+  write_bytes(target, make_pdf({{5, 5}}));
+  const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                      QFileDevice::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(target, shared));
+  bind_folder(
+      pics, target, [](const QString&) {}, tiny_budget);
+  EXPECT_EQ(QFileInfo(target).permissions(), shared);
+  EXPECT_EQ(page_heights(target).size(), 3u);
+}
+
+}  // namespace
+}  // namespace quirefold::testing
