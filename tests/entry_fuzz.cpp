@@ -5,6 +5,7 @@
 
 #include "assembly/entry_conversion.h"
 #include "assembly/page_size.h"
+#include "assembly/tiff_check.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <span>
 #include <string>
 
 namespace {
@@ -54,7 +56,8 @@ QString write_entry(const std::uint8_t* data, std::size_t size) {
 // The conversion decodes an image of any size that MuPDF accepts, so a few
 // bytes that declare a huge picture take seconds and gigabytes there
 // (a tiny GIF of 26118 x 11059 pixels: 10 s and 1.4 GB). Such inputs are
-// left out here until the conversion limits them itself.
+// left out here: the conversion refuses only those over 2^28 pixels,
+// which would make fuzzing under the sanitizers crawl.
 constexpr std::int64_t most_pixels = std::int64_t{1} << 22;
 
 bool too_large_to_decode(const std::uint8_t* data, std::size_t size) {
@@ -66,6 +69,10 @@ bool too_large_to_decode(const std::uint8_t* data, std::size_t size) {
     return false;
   }
   try {
+    // What the conversion checks before MuPDF sees a TIFF, this must too.
+    if (format == FZ_IMAGE_TIFF) {
+      check_tiff(std::span<const unsigned char>(data, size));
+    }
     const buffer_owner bytes(mupdf_call(
         [&](fz_context* ctx) { return fz_new_buffer_from_copied_data(ctx, data, size); }));
     const image_owner image(

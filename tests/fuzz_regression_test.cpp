@@ -92,6 +92,9 @@ const regression_case cases[] = {
     {"svg_thinner_than_a_pixel.html",
      "an HTML page with an SVG image 0.1 pt wide: MuPDF's PDF writer puts it in as an image "
      "of width 0, which MuPDF then refuses to draw, so the page cannot be shown whole"},
+    {"tiff_field_counts_past_the_file.tif",
+     "537 bytes of TIFF whose fields claim more values than the file holds: MuPDF asks for "
+     "2.5 GB while reading its directory"},
     {"tiff_huge_strip_count.tif",
      "50 bytes of TIFF whose StripByteCounts tag declares 2408550287 values: MuPDF allocates "
      "and fills 9.6 GB for them"},
