@@ -86,6 +86,9 @@ const regression_case cases[] = {
     {"gif_huge_canvas.gif",
      "107 bytes of GIF that declare a 26118 x 11059 pixel screen: decoding takes 10 s and "
      "1.4 GB (40 s under AddressSanitizer)"},
+    {"j2k_taller_than_4800_widths.j2k",
+     "a JPEG 2000 codestream of 6 x 131076 pixels: scaled to the largest page its width is "
+     "0.66 pt, which MuPDF reads back as a 1 x 1 pt page"},
     {"pbm_then_unended_pam_header.pbm",
      "a bitmap followed by a PAM header that ends without a line break: our reader leaves "
      "the file to MuPDF, whose PAM header reading runs past the end of the data"},
