@@ -246,13 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                       small_page_case{"one_pixel_wide", 1, 40, {3, 120}},
                       // Scaling up stops where the longer side reaches the largest page.
                       small_page_case{"long_enough_to_reach_both_limits", 4800, 1, {14400, 3}},
+                      small_page_case{"too_long_to_reach_three", 9600, 1, {14400, 1.5}},
                       small_page_case{"three_points_stays", 3, 3, {3, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(entry_conversion, a_shape_too_long_for_both_page_limits_is_refused) {
   working_folder dir;
   const QString path = dir.file(QStringLiteral("1.png"));
-  QImage image = test_pattern(9600, 1);
+  QImage image = test_pattern(20000, 1);  // 0.72 pt at the largest side
   image.setDotsPerMeterX(2835);
   image.setDotsPerMeterY(2835);
   save_image(image, path, "PNG");

@@ -17,14 +17,13 @@ fz_rect fit_page(fz_rect box, float& scale) {
     // longer side past the largest.
     scale = std::min(min_page_side / shorter, max_page_side / longer);
   }
-  // Longer than 4800 times its width: no scale fits both limits, and MuPDF
-  // reads a page under 1 pt as 1 x 1 pt.
-  if (shorter * scale < min_page_side - 0.001f) {
-    fail(QStringLiteral("its page of %1 × %2 pt is too long and narrow: PDF readers take sides "
-                        "of %3 to %4 pt")
+  // So long and narrow that at the largest size its short side stays under
+  // 1 pt: MuPDF reads such a page as 1 x 1 pt, other readers not at all.
+  if (shorter > 0.0f && shorter * scale < 1.0f) {
+    fail(QStringLiteral("its page of %1 × %2 pt is too long and narrow: at the largest side "
+                        "PDF readers take, %3 pt, the other would be under 1 pt")
              .arg(double(box.x1 - box.x0))
              .arg(double(box.y1 - box.y0))
-             .arg(double(min_page_side))
              .arg(double(max_page_side)));
   }
   return fz_transform_rect(box, fz_scale(scale, scale));

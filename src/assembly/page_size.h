@@ -13,8 +13,8 @@ inline constexpr float max_page_side = 14400.0f;
 inline constexpr float min_page_side = 3.0f;
 
 // `box` scaled, keeping its aspect ratio, so that both sides lie within what
-// readers accept; `scale` gets the factor. Throws for a shape too long and
-// narrow for both limits at once.
+// readers accept, as far as the largest side allows; `scale` gets the
+// factor. Throws for a shape whose short side stays under 1 pt even then.
 fz_rect fit_page(fz_rect box, float& scale);
 
 }  // namespace quirefold
