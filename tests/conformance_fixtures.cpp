@@ -180,18 +180,18 @@ QByteArray pattern_ppm(int width, int height) {
   return out;
 }
 
-QByteArray png_file(const png_spec& spec) {
-  const int depth = spec.bit_depth;
+QByteArray png_file(const png_layout& layout) {
+  const int depth = layout.bit_depth;
   const int top = (1 << depth) - 1;
   const int colors = 1 << std::min(depth, 8);
   const auto scaled = [&](int sample16) { return sample16 >> (16 - depth); };
   const auto key = [&](int c) {
-    return spec.color_type == 0 ? scaled(pattern_grey(5, 5)) : scaled(pattern_pixel(5, 5)[c]);
+    return layout.color_type == 0 ? scaled(pattern_grey(5, 5)) : scaled(pattern_pixel(5, 5)[c]);
   };
   // The samples of pixel (x, y), alpha last.
   const auto pixel = [&](int x, int y) {
     std::vector<int> samples;
-    switch (spec.color_type) {
+    switch (layout.color_type) {
       case 0:
       case 4:
         samples.push_back(scaled(pattern_grey(x, y)));
@@ -207,7 +207,7 @@ QByteArray png_file(const png_spec& spec) {
                                          : (x * 5 + y * 3 + (x / 4) * (y / 4)) % colors);
         break;
     }
-    if (spec.transparency && spec.color_type != 3 && (x + y) % 4 < 2) {
+    if (layout.transparency && layout.color_type != 3 && (x + y) % 4 < 2) {
       for (std::size_t c = 0; c < samples.size(); ++c) {
         samples[c] = key(int(c));
         // A near miss: the key's high byte with another low byte.
@@ -216,14 +216,14 @@ QByteArray png_file(const png_spec& spec) {
         }
       }
     }
-    if (spec.color_type == 4 || spec.color_type == 6) {
-      samples.push_back(scaled(pattern_alpha(x, y, spec.height)));
+    if (layout.color_type == 4 || layout.color_type == 6) {
+      samples.push_back(scaled(pattern_alpha(x, y, layout.height)));
     }
     return samples;
   };
   const auto row_of = [&](int y, int x0, int dx) {
     std::vector<int> samples;
-    for (int x = x0; x < spec.width; x += dx) {
+    for (int x = x0; x < layout.width; x += dx) {
       for (int sample : pixel(x, y)) {
         samples.push_back(std::min(sample, top));
       }
@@ -231,8 +231,8 @@ QByteArray png_file(const png_spec& spec) {
     return packed_row(samples, depth);
   };
   QByteArray rows;
-  if (!spec.interlaced) {
-    for (int y = 0; y < spec.height; ++y) {
+  if (!layout.interlaced) {
+    for (int y = 0; y < layout.height; ++y) {
       rows += row_of(y, 0, 1);
     }
   } else {
@@ -240,16 +240,16 @@ QByteArray png_file(const png_spec& spec) {
     constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     for (const auto& pass : passes) {
-      if (pass[0] >= spec.width) {
+      if (pass[0] >= layout.width) {
         continue;
       }
-      for (int y = pass[1]; y < spec.height; y += pass[3]) {
+      for (int y = pass[1]; y < layout.height; y += pass[3]) {
         rows += row_of(y, pass[0], pass[2]);
       }
     }
   }
-  std::vector<png_chunk> chunks = spec.chunks;
-  if (spec.color_type == 3) {
+  std::vector<png_chunk> chunks = layout.chunks;
+  if (layout.color_type == 3) {
     QByteArray palette;
     QByteArray alpha;
     for (int i = 0; i < colors; ++i) {
@@ -259,18 +259,18 @@ QByteArray png_file(const png_spec& spec) {
       alpha.append(char(i == 1 ? 255 : (i * 97) % 256));
     }
     chunks.push_back({"PLTE", palette});
-    if (spec.transparency) {
+    if (layout.transparency) {
       chunks.push_back({"tRNS", alpha});
     }
-  } else if (spec.transparency) {
+  } else if (layout.transparency) {
     QByteArray color;
-    for (int c = 0; c < (spec.color_type == 0 ? 1 : 3); ++c) {
+    for (int c = 0; c < (layout.color_type == 0 ? 1 : 3); ++c) {
       put16(color, key(c));
     }
     chunks.push_back({"tRNS", color});
   }
-  return make_png(spec.width, spec.height, depth, spec.color_type, rows, chunks,
-                  spec.interlaced ? 1 : 0);
+  return make_png(layout.width, layout.height, depth, layout.color_type, rows, chunks,
+                  layout.interlaced ? 1 : 0);
 }
 
 QByteArray block_jpeg(int width, int height, int precision, int components,
@@ -689,30 +689,30 @@ maker written(QByteArray (*bytes)()) {
   return [bytes](const fixture& f) { write_bytes(f.entry, bytes()); };
 }
 
-maker png(const png_spec& spec) {
-  return [spec](const fixture& f) { write_bytes(f.entry, png_file(spec)); };
+maker png(const png_layout& layout) {
+  return [layout](const fixture& f) { write_bytes(f.entry, png_file(layout)); };
 }
 
-png_spec png_of(int color_type, int bit_depth, bool interlaced, bool transparency) {
-  png_spec spec;
-  spec.color_type = color_type;
-  spec.bit_depth = bit_depth;
-  spec.interlaced = interlaced;
-  spec.transparency = transparency;
-  return spec;
+png_layout png_of(int color_type, int bit_depth, bool interlaced, bool transparency) {
+  png_layout layout;
+  layout.color_type = color_type;
+  layout.bit_depth = bit_depth;
+  layout.interlaced = interlaced;
+  layout.transparency = transparency;
+  return layout;
 }
 
-png_spec png_sized(int width, int height, int color_type) {
-  png_spec spec = png_of(color_type, 8);
-  spec.width = width;
-  spec.height = height;
-  return spec;
+png_layout png_sized(int width, int height, int color_type) {
+  png_layout layout = png_of(color_type, 8);
+  layout.width = width;
+  layout.height = height;
+  return layout;
 }
 
-png_spec png_with(const png_chunk& chunk) {
-  png_spec spec = png_of(2, 8);
-  spec.chunks.push_back(chunk);
-  return spec;
+png_layout png_with(const png_chunk& chunk) {
+  png_layout layout = png_of(2, 8);
+  layout.chunks.push_back(chunk);
+  return layout;
 }
 
 png_chunk iccp(QColorSpace::NamedColorSpace space) {

@@ -34,7 +34,7 @@ QByteArray pattern_ppm(int width, int height);
 // `transparency` adds a tRNS chunk: a key colour that many pixels have (at
 // 16 bits, next to pixels that differ from it in the low byte only), or an
 // alpha for each palette entry. `chunks` go before the pixel data.
-struct png_spec {
+struct png_layout {
   int width = 37;
   int height = 23;
   int color_type = 2;
@@ -43,7 +43,7 @@ struct png_spec {
   bool transparency = false;
   std::vector<png_chunk> chunks;
 };
-QByteArray png_file(const png_spec& spec);
+QByteArray png_file(const png_layout& layout);
 
 // A JPEG whose 8 × 8 blocks each have one colour, `value(block_x, block_y,
 // component)` in the range of `precision` (8: SOF0, 12: SOF1) bits, so
@@ -142,10 +142,11 @@ maker cjpeg(const QStringList& options);
 maker exif_oriented(int orientation);
 maker written(QByteArray (*bytes)());
 QByteArray pbm_file();
-maker png(const png_spec& spec);
-png_spec png_of(int color_type, int bit_depth, bool interlaced = false, bool transparency = false);
-png_spec png_sized(int width, int height, int color_type);
-png_spec png_with(const png_chunk& chunk);
+maker png(const png_layout& layout);
+png_layout png_of(int color_type, int bit_depth, bool interlaced = false,
+                  bool transparency = false);
+png_layout png_sized(int width, int height, int color_type);
+png_layout png_with(const png_chunk& chunk);
 png_chunk iccp(QColorSpace::NamedColorSpace space);
 // A CMYK JPEG of one ink a block; with the Adobe marker stored inverted, as
 // Adobe's programs write them. The ink goes to ref-0.pam.

@@ -71,7 +71,7 @@ std::vector<conformance_case> cases() {
   const png_chunk iccp_srgb = iccp(QColorSpace::SRgb);
   const png_chunk iccp_adobe = iccp(QColorSpace::AdobeRgb);
   // 2 × 12000 pixels at 36 dpi: 4 × 24000 pt, more than 4800 : 1.
-  png_spec tall = png_sized(2, 12000, 0);
+  png_layout tall = png_sized(2, 12000, 0);
   tall.chunks.push_back({"pHYs", QByteArray("\x00\x00\x05\x89\x00\x00\x05\x89\x01", 9)});
   const QStringList eight{"-depth", "8"};
   const QStringList sixteen{"-depth", "16"};
