@@ -45,7 +45,7 @@ void check_decodable_size(fz_image* image) {
   }
 }
 
-image_owner decoded_image(fz_image* image) {
+plain_pixels decode_plain(fz_image* image) {
   check_decodable_size(image);
   pixmap_owner pixels(mupdf_call([&](fz_context* ctx) {
     return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
@@ -59,12 +59,16 @@ image_owner decoded_image(fz_image* image) {
     }));
   }
   const int colours = pixels->n - pixels->alpha - pixels->s;
+  plain_pixels plain;
+  plain.width = pixels->w;
+  plain.height = pixels->h;
+  plain.colorspace = colours == 1   ? fz_device_gray(ctx)
+                     : colours == 3 ? fz_device_rgb(ctx)
+                                    : fz_device_cmyk(ctx);
   const auto count = static_cast<size_t>(pixels->w) * static_cast<size_t>(pixels->h);
-  std::vector<unsigned char> colour;
-  std::vector<unsigned char> alpha;
-  colour.reserve(count * static_cast<size_t>(colours));
+  plain.colour.reserve(count * static_cast<size_t>(colours));
   if (pixels->alpha) {
-    alpha.reserve(count);
+    plain.alpha.reserve(count);
   }
   for (int y = 0; y < pixels->h; ++y) {
     const unsigned char* row = pixels->samples + static_cast<ptrdiff_t>(y) * pixels->stride;
@@ -72,28 +76,30 @@ image_owner decoded_image(fz_image* image) {
       const unsigned char* pixel = row + x * pixels->n;
       if (pixels->alpha) {
         const unsigned char a = pixel[pixels->n - 1];
-        alpha.push_back(a);
+        plain.alpha.push_back(a);
         // MuPDF's pixmaps hold premultiplied colour; a PDF wants it plain.
         for (int c = 0; c < colours; ++c) {
-          colour.push_back(a == 0 ? 0
-                                  : static_cast<unsigned char>(
-                                        std::lround(std::min(255.0, pixel[c] * 255.0 / a))));
+          plain.colour.push_back(a == 0 ? 0
+                                        : static_cast<unsigned char>(
+                                              std::lround(std::min(255.0, pixel[c] * 255.0 / a))));
         }
       } else {
-        colour.insert(colour.end(), pixel, pixel + colours);
+        plain.colour.insert(plain.colour.end(), pixel, pixel + colours);
       }
     }
   }
-  fz_colorspace* space = colours == 1   ? fz_device_gray(ctx)
-                         : colours == 3 ? fz_device_rgb(ctx)
-                                        : fz_device_cmyk(ctx);
+  return plain;
+}
+
+image_owner decoded_image(fz_image* image) {
+  const plain_pixels plain = decode_plain(image);
   image_owner mask;
-  if (pixels->alpha) {
-    mask = flate_image(pixels->w, pixels->h, 8, fz_device_gray(ctx), image->xres, image->yres,
-                       alpha, nullptr);
+  if (!plain.alpha.empty()) {
+    mask = flate_image(plain.width, plain.height, 8, fz_device_gray(mupdf_context()), image->xres,
+                       image->yres, plain.alpha, nullptr);
   }
-  image_owner stored =
-      flate_image(pixels->w, pixels->h, 8, space, image->xres, image->yres, colour, mask.get());
+  image_owner stored = flate_image(plain.width, plain.height, 8, plain.colorspace, image->xres,
+                                   image->yres, plain.colour, mask.get());
   stored->orientation = image->orientation;
   return stored;
 }

@@ -26,6 +26,20 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
 // Throws when `image` has more than max_decoded_pixels.
 void check_decodable_size(fz_image* image);
 
+// Decoded pixels as a PDF stores them: 8-bit colour in DeviceGray, RGB or
+// CMYK (`colorspace`, borrowed), not premultiplied, and alpha apart (empty
+// when there is none).
+struct plain_pixels {
+  int width = 0;
+  int height = 0;
+  fz_colorspace* colorspace = nullptr;
+  std::vector<unsigned char> colour;
+  std::vector<unsigned char> alpha;
+};
+
+// `image` decoded by MuPDF, after check_decodable_size.
+plain_pixels decode_plain(fz_image* image);
+
 // `image` decoded by MuPDF and stored as a Flate image, its alpha as a soft
 // mask, with the same resolution and orientation.
 image_owner decoded_image(fz_image* image);

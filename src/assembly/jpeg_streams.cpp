@@ -34,53 +34,31 @@ void put_inverted_decode(pdf_obj* dict) {
   }
 }
 
-// The image's pixels, without alpha, as 8-bit samples deflated.
-buffer_owner deflated_samples(fz_pixmap* pixmap, int colours) {
-  std::vector<unsigned char> rows;
-  rows.reserve(static_cast<size_t>(pixmap->w) * static_cast<size_t>(pixmap->h) *
-               static_cast<size_t>(colours));
-  for (int y = 0; y < pixmap->h; ++y) {
-    const unsigned char* row = pixmap->samples + static_cast<ptrdiff_t>(y) * pixmap->stride;
-    for (int x = 0; x < pixmap->w; ++x) {
-      rows.insert(rows.end(), row + x * pixmap->n, row + x * pixmap->n + colours);
-    }
-  }
-  return deflated(rows);
-}
-
 // Replaces the image's JPEG data with its decoded pixels, deflated.
 void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_header& header) {
   fz_image* loaded = nullptr;
-  fz_pixmap* decoded = nullptr;
   try {
     loaded = mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, pdf, dict); });
-    const image_owner image(loaded);
-    decoded = mupdf_call([&](fz_context* ctx) {
-      return fz_get_pixmap_from_image(ctx, image.get(), nullptr, nullptr, nullptr, nullptr);
-    });
+  } catch (const mupdf_error& failure) {
+    fail(QStringLiteral("it holds a %1 that MuPDF cannot read (%2)")
+             .arg(QString::fromStdString(jpeg_coding_name(header)),
+                  QString::fromStdString(failure.what())));
+  }
+  const image_owner image(loaded);
+  plain_pixels plain;
+  try {
+    plain = decode_plain(image.get());
   } catch (const mupdf_error& failure) {
     fail(QStringLiteral("it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
              .arg(QString::fromStdString(jpeg_coding_name(header)),
                   QString::fromStdString(failure.what())));
   }
-  pixmap_owner pixels(decoded);
   fz_context* ctx = mupdf_context();
-  int colours = pixels->n - pixels->alpha - pixels->s;
-  pdf_obj* space = PDF_NAME(DeviceGray);
-  const enum fz_colorspace_type type = fz_colorspace_type(ctx, pixels->colorspace);
-  if (type == FZ_COLORSPACE_RGB) {
-    space = PDF_NAME(DeviceRGB);
-  } else if (type == FZ_COLORSPACE_CMYK) {
-    space = PDF_NAME(DeviceCMYK);
-  } else if (type != FZ_COLORSPACE_GRAY) {
-    pixels.reset(mupdf_call([&](fz_context* c) {
-      return fz_convert_pixmap(c, decoded, fz_device_rgb(c), nullptr, nullptr,
-                               fz_default_color_params, 0);
-    }));
-    colours = 3;
-    space = PDF_NAME(DeviceRGB);
-  }
-  const buffer_owner zlib = deflated_samples(pixels.get(), colours);
+  const enum fz_colorspace_type type = fz_colorspace_type(ctx, plain.colorspace);
+  pdf_obj* space = type == FZ_COLORSPACE_RGB    ? PDF_NAME(DeviceRGB)
+                   : type == FZ_COLORSPACE_CMYK ? PDF_NAME(DeviceCMYK)
+                                                : PDF_NAME(DeviceGray);
+  const buffer_owner zlib = deflated(plain.colour);
   mupdf_call([&](fz_context* c) {
     pdf_dict_put(c, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
     pdf_dict_del(c, dict, PDF_NAME(DecodeParms));
