@@ -35,7 +35,6 @@ using writer_owner = mupdf_owner<fz_document_writer, fz_drop_document_writer>;
 using device_owner = mupdf_owner<fz_device, fz_drop_device>;
 using path_owner = mupdf_owner<fz_path, fz_drop_path>;
 using pixmap_owner = mupdf_owner<fz_pixmap, fz_drop_pixmap>;
-using colorspace_owner = mupdf_owner<fz_colorspace, fz_drop_colorspace>;
 using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
 using obj_owner = mupdf_owner<pdf_obj, pdf_drop_obj>;
 using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;

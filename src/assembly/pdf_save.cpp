@@ -219,10 +219,4 @@ void commit_spool(pdf_spool& spool) {
   file.setAutoRemove(false);
 }
 
-void save_pdf_replacing(pdf_document* doc, const QString& path) {
-  pdf_spool spool{path, nullptr};
-  write_spooled(doc, spool);
-  commit_spool(spool);
-}
-
 }  // namespace quirefold

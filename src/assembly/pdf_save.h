@@ -42,9 +42,4 @@ pdf_owner reopen_spooled(pdf_spool& spool);
 // over the target in one step.
 void commit_spool(pdf_spool& spool);
 
-// Writes `doc` with MuPDF's default settings in place of `path` through a
-// spool: on any failure an earlier file at `path` stays as it was and no
-// temporary file remains.
-void save_pdf_replacing(pdf_document* doc, const QString& path);
-
 }  // namespace quirefold
