@@ -325,5 +325,60 @@ TEST(entry_conversion, a_pdf_that_mupdf_repairs_goes_in_as_repaired) {
   EXPECT_EQ(page_sizes(convert(path).get()), (std::vector<QSizeF>{{100, 200}, {300, 400}}));
 }
 
+// A PDF file of `objects`, numbered from 1; object 1 is the catalog.
+QByteArray pdf_of_objects(const std::vector<QByteArray>& objects) {
+  QByteArray pdf("%PDF-1.7\n");
+  std::vector<qsizetype> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
+  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets) {
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  }
+  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
+         "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(entry_conversion, pages_of_a_nested_page_tree_keep_what_they_inherit_and_follow_in_order) {
+  working_folder dir;
+  // Page 1 takes its box from the inner node and its turn from the root,
+  // page 2 has its own, page 3 takes both from the root.
+  write_bytes(dir.file(QStringLiteral("2.pdf")),
+              pdf_of_objects({
+                  "<</Type/Catalog/Pages 2 0 R>>",
+                  "<</Type/Pages/Kids[3 0 R 6 0 R]/Count 3/MediaBox[0 0 200 300]/Rotate 90>>",
+                  "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 5 0 R]/Count 2/MediaBox[0 0 100 150]>>",
+                  "<</Type/Page/Parent 3 0 R>>",
+                  "<</Type/Page/Parent 3 0 R/MediaBox[0 0 50 60]/Rotate 0>>",
+                  "<</Type/Page/Parent 2 0 R>>",
+              }));
+  write_image(dir.file(QStringLiteral("1.png")), 40, 30, "PNG");
+  const pdf_owner doc = new_pdf_document();
+  append_entry(doc.get(), dir.file(QStringLiteral("1.png")));
+  append_entry(doc.get(), dir.file(QStringLiteral("2.pdf")));
+  append_entry(doc.get(), dir.file(QStringLiteral("1.png")));
+  const pdf_owner saved = open_pdf(pdf_bytes(doc.get()));
+  EXPECT_EQ(page_sizes(saved.get()),
+            (std::vector<QSizeF>{{30, 22.5}, {150, 100}, {50, 60}, {300, 200}, {30, 22.5}}));
+
+  // One level under the root, each page naming it as its parent.
+  fz_context* ctx = mupdf_context();
+  pdf_obj* pages =
+      pdf_dict_getl(ctx, pdf_trailer(ctx, saved.get()), PDF_NAME(Root), PDF_NAME(Pages), nullptr);
+  pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
+  EXPECT_EQ(pdf_dict_get_int(ctx, pages, PDF_NAME(Count)), 5);
+  ASSERT_EQ(pdf_array_len(ctx, kids), 5);
+  for (int i = 0; i < 5; ++i) {
+    pdf_obj* page = pdf_array_get(ctx, kids, i);
+    EXPECT_TRUE(pdf_name_eq(ctx, pdf_dict_get(ctx, page, PDF_NAME(Type)), PDF_NAME(Page))) << i;
+    EXPECT_TRUE(pdf_objcmp(ctx, pdf_dict_get(ctx, page, PDF_NAME(Parent)), pages) == 0) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quirefold::testing

@@ -62,14 +62,17 @@ std::string bind_failure(const QString& pics, const QString& target,
 class small_disk_test : public ::testing::Test {
  protected:
   // False where this process may not mount.
-  bool prepare(const QString& size, int images, int side) {
-    pics_ = cwd_.make_folder(QStringLiteral("pics"));
-    write_noise_jpegs(pics_, images, side);
+  // With `pictures_on_the_disk`, the JPEGs share the small disk.
+  bool prepare(const QString& size, int images, int side, bool pictures_on_the_disk = false) {
     disk_ = cwd_.make_folder(QStringLiteral("disk"));
     small_ = std::make_unique<small_file_system>(disk_, size);
     if (!small_->mounted()) {
       return false;
     }
+    pics_ = pictures_on_the_disk ? QDir(disk_).filePath(QStringLiteral("pics"))
+                                 : cwd_.make_folder(QStringLiteral("pics"));
+    QDir().mkpath(pics_);
+    write_noise_jpegs(pics_, images, side);
     write_bytes(target(), earlier_);
     return true;
   }
@@ -79,7 +82,9 @@ class small_disk_test : public ::testing::Test {
   }
   void expect_the_earlier_output_alone() const {
     EXPECT_EQ(read_bytes(target()), earlier_);
-    EXPECT_EQ(names_in(disk_), QStringList{output});
+    QStringList names = names_in(disk_);
+    names.removeAll(QFileInfo(pics_).fileName());
+    EXPECT_EQ(names, QStringList{output});
   }
 
   working_folder cwd_;
@@ -109,6 +114,20 @@ TEST_F(small_disk_test, a_disk_that_fills_while_the_output_is_written_in_parts_l
   const std::string report = bind(1);
   EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
   expect_the_earlier_output_alone();
+}
+
+// The photos' data is copied from their files inside the system, which
+// then meets the full disk.
+TEST_F(small_disk_test, a_disk_that_fills_while_photos_on_it_are_copied_loses_nothing) {
+  if (!prepare(QStringLiteral("640k"), 3, 400, true)) {
+    GTEST_SKIP() << cannot_mount;
+  }
+  ASSERT_GT(QFileInfo(pics_ + QStringLiteral("/1.jpg")).size(), 1 << 17);
+  for (const size_t budget : {default_memory_budget, size_t{1}}) {
+    const std::string report = bind(budget);
+    EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
+    expect_the_earlier_output_alone();
+  }
 }
 
 TEST_F(small_disk_test, a_read_only_working_directory_loses_nothing) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace quirefold::testing {
 namespace {
 
@@ -34,6 +36,18 @@ QStringList others_than(const QString& folder, const QStringList& expected) {
     names.removeAll(name);
   }
   return names;
+}
+
+void expect_qpdf_finds_clean(const QString& pdf) {
+  const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+  ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is installed by scripts/setup";
+  QProcess check;
+  check.setProcessChannelMode(QProcess::MergedChannels);
+  check.start(qpdf, {QStringLiteral("--check"), pdf});
+  ASSERT_TRUE(check.waitForFinished(60000));
+  const QString report = QString::fromUtf8(check.readAll());
+  EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
+  EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
 }
 
 TEST(spooled_run, gives_the_same_pages_in_one_pdf_that_qpdf_finds_clean) {
@@ -60,18 +74,43 @@ TEST(spooled_run, gives_the_same_pages_in_one_pdf_that_qpdf_finds_clean) {
   ASSERT_EQ(images.size(), 12u);
   EXPECT_EQ(images[4].raw, read_bytes(pics + QStringLiteral("/5.jpg")));
 
-  const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
-  ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is installed by scripts/setup";
-  QProcess check;
-  check.setProcessChannelMode(QProcess::MergedChannels);
-  check.start(qpdf, {QStringLiteral("--check"), spooled});
-  ASSERT_TRUE(check.waitForFinished(60000));
-  const QString report = QString::fromUtf8(check.readAll());
-  EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
-  EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
+  expect_qpdf_finds_clean(spooled);
   EXPECT_TRUE(others_than(dir.path(), {QStringLiteral("pics"), QStringLiteral("whole.pdf"),
                                        QStringLiteral("spooled.pdf")})
                   .isEmpty());
+}
+
+// Photos larger than one block of the save: their data goes from the entry
+// file to the output inside the system, at the right place in each part.
+TEST(spooled_run, large_photos_go_in_byte_for_byte_in_one_part_and_in_many) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  std::mt19937 engine(3);
+  std::vector<QByteArray> files;
+  for (int n = 1; n <= 5; ++n) {
+    QImage noise(400, 300 + n, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+      for (int x = 0; x < noise.width(); ++x) {
+        noise.setPixel(x, y, engine() & 0xFFFFFF);
+      }
+    }
+    const QString path = pics + QStringLiteral("/%1.jpg").arg(n);
+    save_image(noise, path, "JPEG", 95);
+    files.push_back(read_bytes(path));
+    ASSERT_GT(files.back().size(), 1 << 17) << "larger than a block of the save";
+  }
+  for (const size_t budget : {default_memory_budget, tiny_budget}) {
+    const QString output = dir.file(QStringLiteral("out%1.pdf").arg(budget));
+    bind_folder(
+        pics, output, [](const QString&) {}, budget);
+    const pdf_owner pdf = open_pdf_file(output);
+    const auto images = pdf_images(pdf.get());
+    ASSERT_EQ(images.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(images[i].raw, files[i]) << "page " << i + 1 << ", budget " << budget;
+    }
+    expect_qpdf_finds_clean(output);
+  }
 }
 
 TEST(spooled_run, a_failure_late_in_the_run_leaves_the_earlier_output_and_no_temporary_file) {

@@ -30,7 +30,7 @@ buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
     if (const uchar* data = file.map(0, file.size())) {
       buffer_owner buffer(mupdf_call(
           [&](fz_context* ctx) { return fz_new_buffer_from_shared_data(ctx, data, size); }));
-      keep->push_back(std::move(mapped));
+      keep->push_back({std::move(mapped), data, size});
       return buffer;
     }
   }

@@ -63,7 +63,7 @@ void add_image_page(pdf_document* doc, fz_image* image) {
   const obj_owner page_object(mupdf_call([&](fz_context* ctx) {
     return pdf_add_page(ctx, doc, page.box, 0, resources.get(), contents.get());
   }));
-  mupdf_call([&](fz_context* ctx) { pdf_insert_page(ctx, doc, -1, page_object.get()); });
+  append_page(doc, page_object.get());
 }
 
 }  // namespace quirefold

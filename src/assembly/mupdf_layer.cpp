@@ -39,14 +39,55 @@ pdf_owner open_pdf_bytes(fz_buffer* bytes) {
       [&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, stream.get()); }));
 }
 
+// MuPDF's pdf_insert_page finds the last page by walking the page tree,
+// which loads every page object: over a run that is the square of its
+// pages, and after a spooled part is reopened each of those loads reads
+// the file. Every page the run adds sits right under the root, so the end
+// is known without a walk.
+void append_page(pdf_document* doc, pdf_obj* page) {
+  pdf_obj* const pages = mupdf_call([&](fz_context* ctx) {
+    return pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages), nullptr);
+  });
+  pdf_obj* const kids =
+      mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, pages, PDF_NAME(Kids)); });
+  const int count =
+      mupdf_call([&](fz_context* ctx) { return pdf_dict_get_int(ctx, pages, PDF_NAME(Count)); });
+  mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, page, PDF_NAME(Parent), pages); });
+  mupdf_call([&](fz_context* ctx) { pdf_array_push(ctx, kids, page); });
+  mupdf_call([&](fz_context* ctx) { pdf_dict_put_int(ctx, pages, PDF_NAME(Count), count + 1); });
+}
+
 void append_pages(pdf_document* doc, pdf_document* source) {
+  // What pdf_graft_mapped_page copies of a page (not what refers to other
+  // pages); written out here only so that the page goes in by append_page.
+  static pdf_obj* const copied[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
+                                    PDF_NAME(CropBox),  PDF_NAME(BleedBox),  PDF_NAME(TrimBox),
+                                    PDF_NAME(ArtBox),   PDF_NAME(Rotate),    PDF_NAME(UserUnit)};
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, source); });
   // One map per source document: it copies resources shared by several
   // pages once.
   const graft_map_owner map(
       mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
   for (int number = 0; number < count; ++number) {
-    mupdf_call([&](fz_context* ctx) { pdf_graft_mapped_page(ctx, map.get(), -1, source, number); });
+    pdf_obj* const from =
+        mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, source, number); });
+    // Inherited size, resources and turn become the page's own.
+    mupdf_call([&](fz_context* ctx) { pdf_flatten_inheritable_page_items(ctx, from); });
+    const obj_owner page(mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, 4); }));
+    mupdf_call(
+        [&](fz_context* ctx) { pdf_dict_put(ctx, page.get(), PDF_NAME(Type), PDF_NAME(Page)); });
+    for (pdf_obj* key : copied) {
+      pdf_obj* const value =
+          mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, from, key); });
+      if (value != nullptr) {
+        const obj_owner grafted(mupdf_call(
+            [&](fz_context* ctx) { return pdf_graft_mapped_object(ctx, map.get(), value); }));
+        mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, page.get(), key, grafted.get()); });
+      }
+    }
+    const obj_owner reference(
+        mupdf_call([&](fz_context* ctx) { return pdf_add_object(ctx, doc, page.get()); }));
+    append_page(doc, reference.get());
   }
 }
 

@@ -48,6 +48,10 @@ pdf_owner new_pdf_document();
 // Opens PDF bytes as a PDF document.
 pdf_owner open_pdf_bytes(fz_buffer* bytes);
 
+// Puts `page`, an indirect page object of `doc`, after its last page.
+// `doc` must be one the run builds: every page right under the root.
+void append_page(pdf_document* doc, pdf_obj* page);
+
 // Copies every page of `source` after the last page of `doc`, in order.
 void append_pages(pdf_document* doc, pdf_document* source);
 

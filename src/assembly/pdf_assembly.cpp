@@ -52,14 +52,14 @@ void bind_folder(const QString& img_dir, const QString& output,
     if (held >= memory_budget) {
       // What is built so far goes to the file and leaves memory; the run
       // goes on from the written document, read back only where needed.
-      write_spooled(doc.get(), spool);
+      write_spooled(doc.get(), spool, &mapped);
       doc = reopen_spooled(spool);
       release_mapped(mapped);
       held = 0;
     }
   }
   if (spool.file == nullptr || held > 0) {
-    write_spooled(doc.get(), spool);
+    write_spooled(doc.get(), spool, &mapped);
   }
   doc.reset();
   commit_spool(spool);

@@ -2,16 +2,22 @@
 
 #include "assembly/interruption.h"
 #include "platform/disk_sync.h"
+#include "platform/file_copy.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace quirefold {
 
 namespace {
+
+// MuPDF's output writes blocks at least this large straight from where
+// they are.
+constexpr size_t output_buffer_size = 1 << 16;
 
 QString shown(const pdf_spool& spool) { return QDir::toNativeSeparators(spool.target); }
 
@@ -22,8 +28,31 @@ QString shown(const pdf_spool& spool) { return QDir::toNativeSeparators(spool.ta
 struct write_target {
   QFileDevice* file;
   spool_reader* reader;
+  const mapped_files* sources;
   QString failure;  // why a write failed
 };
+
+// Where a block is all inside a mapped entry file, the system copies it
+// from that file: the mapped pages are then never touched, which spares a
+// page fault for every few of them and the copy into the write. What it
+// cannot copy is written from memory as any other block.
+qint64 copy_from_source(const write_target& target, const char* data, qint64 size) {
+  // A smaller block came through MuPDF's buffer, not from an entry.
+  if (target.sources == nullptr || size < static_cast<qint64>(output_buffer_size)) {
+    return 0;
+  }
+  // As addresses: pointers into different objects do not compare in C++.
+  const auto first = reinterpret_cast<std::uintptr_t>(data);
+  for (const mapped_file& source : *target.sources) {
+    const auto start = reinterpret_cast<std::uintptr_t>(source.data);
+    if (first >= start && static_cast<qint64>(source.size) >= size &&
+        first - start <= source.size - static_cast<size_t>(size)) {
+      return copy_inside_system(*source.file, static_cast<qint64>(first - start), size,
+                                *target.file);
+    }
+  }
+  return 0;
+}
 
 // MuPDF's output calls this for each block. A short write is not an error
 // by itself: the rest is written again, and a write that fails then stops
@@ -36,6 +65,9 @@ void write_block(fz_context* ctx, void* state, const void* data, size_t size) {
     target->failure = QStringLiteral("stopped on request");
     fz_throw(ctx, FZ_ERROR_GENERIC, "stopped on request");
   }
+  const qint64 copied = copy_from_source(*target, rest, left);
+  rest += copied;
+  left -= copied;
   while (left > 0) {
     const qint64 written = target->file->write(rest, left);
     if (written <= 0) {
@@ -149,17 +181,17 @@ void create_spool_file(pdf_spool& spool) {
 
 }  // namespace
 
-void write_spooled(pdf_document* doc, pdf_spool& spool) {
+void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sources) {
   const bool incremental = spool.file != nullptr;
   if (!incremental) {
     create_spool_file(spool);
   }
-  write_target target{spool.file.get(), spool.reader, {}};
+  write_target target{spool.file.get(), spool.reader, sources, {}};
   pdf_write_options options = pdf_default_write_options;
   options.do_incremental = incremental ? 1 : 0;
   try {
     const output_owner output(mupdf_call([&](fz_context* ctx) {
-      return fz_new_output(ctx, 1 << 16, &target, write_block, nullptr, nullptr);
+      return fz_new_output(ctx, output_buffer_size, &target, write_block, nullptr, nullptr);
     }));
     output->tell = tell_block;
     output->seek = seek_block;
@@ -174,6 +206,9 @@ void write_spooled(pdf_document* doc, pdf_spool& spool) {
   if (!spool.file->flush()) {
     cannot_write(spool, spool.file->errorString());
   }
+  // Without this the system would hold a large run's whole output in
+  // memory until the final sync and only then write it, the run waiting.
+  start_writing_to_disk(*spool.file);
 }
 
 pdf_owner reopen_spooled(pdf_spool& spool) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assembly/entry_file.h"
 #include "assembly/mupdf_layer.h"
 
 #include <QFile>
@@ -31,8 +32,9 @@ struct pdf_spool {
 
 // Writes `doc` to the spool: the whole document the first time; after
 // that, `doc` must be the spooled document reopened (reopen_spooled), and
-// only what changed since is appended, as an incremental update.
-void write_spooled(pdf_document* doc, pdf_spool& spool);
+// only what changed since is appended, as an incremental update. Data
+// that `doc` holds from the files in `sources` is copied from those files.
+void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sources = nullptr);
 
 // The spooled PDF, opened again from its file: objects and streams are read
 // only when needed, so what was written no longer takes memory.

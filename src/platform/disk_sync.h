@@ -10,4 +10,10 @@ namespace quirefold {
 // it could not.
 bool sync_to_disk(QFileDevice& file);
 
+// Asks the system to start putting what was written to `file` on the disk
+// and returns without waiting, so that the disk works while the run goes
+// on and sync_to_disk has less left to wait for. Where the system has no
+// such request it does nothing: sync_to_disk still does all of it.
+void start_writing_to_disk(QFileDevice& file);
+
 }  // namespace quirefold
