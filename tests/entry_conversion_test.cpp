@@ -261,6 +261,25 @@ TEST(entry_conversion, a_shape_too_long_for_both_page_limits_is_refused) {
   EXPECT_NE(report.find("too long and narrow"), std::string::npos) << report;
 }
 
+// A PDF file of `objects`, numbered from 1; object 1 is the catalog.
+QByteArray pdf_of_objects(const std::vector<QByteArray>& objects) {
+  QByteArray pdf("%PDF-1.7\n");
+  std::vector<qsizetype> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
+  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets) {
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  }
+  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
+         "\n%%EOF\n";
+  return pdf;
+}
+
 struct bad_entry {
   const char* name;
   QByteArray (*content)();  // nullptr: a sub-folder
@@ -304,7 +323,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 "it is protected by a password"},
                       bad_entry{"7", nullptr, "it is a folder, not an image or document"},
                       bad_entry{"8.notes", [] { return QByteArray("plain text"); },
-                                "it is neither an image nor a document kind that MuPDF reads"}),
+                                "it is neither an image nor a document kind that MuPDF reads"},
+                      bad_entry{"9.pdf",
+                                [] {
+                                  // The inner node holds itself.
+                                  return pdf_of_objects(
+                                      {"<</Type/Catalog/Pages 2 0 R>>",
+                                       "<</Type/Pages/Kids[3 0 R]/Count 2/MediaBox[0 0 9 9]>>",
+                                       "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 3 0 R]/Count 2>>",
+                                       "<</Type/Page/Parent 3 0 R>>"});
+                                },
+                                "cycle in page tree"}),
     [](const auto& info) { return "entry_" + std::to_string(info.index); });
 
 TEST(entry_conversion, a_missing_entry_says_so) {
@@ -323,25 +352,6 @@ TEST(entry_conversion, a_pdf_that_mupdf_repairs_goes_in_as_repaired) {
   const QString path = dir.file(QStringLiteral("1.pdf"));
   write_bytes(path, pdf);
   EXPECT_EQ(page_sizes(convert(path).get()), (std::vector<QSizeF>{{100, 200}, {300, 400}}));
-}
-
-// A PDF file of `objects`, numbered from 1; object 1 is the catalog.
-QByteArray pdf_of_objects(const std::vector<QByteArray>& objects) {
-  QByteArray pdf("%PDF-1.7\n");
-  std::vector<qsizetype> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qsizetype xref = pdf.size();
-  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
-  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
-  for (const qsizetype offset : offsets) {
-    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  }
-  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
-         "\n%%EOF\n";
-  return pdf;
 }
 
 TEST(entry_conversion, pages_of_a_nested_page_tree_keep_what_they_inherit_and_follow_in_order) {

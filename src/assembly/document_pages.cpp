@@ -15,6 +15,9 @@ void write_document_pages(fz_document_writer* writer, fz_document* document) {
   if (count == 0) {
     fail(QStringLiteral("it has no page that MuPDF can read"));
   }
+  pdf_document* const pdf =
+      mupdf_call([&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document); });
+  const page_tree_owner tree = pdf != nullptr ? load_page_tree(pdf) : page_tree_owner();
   for (int number = 0; number < count; ++number) {
     const page_owner page(
         mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));
