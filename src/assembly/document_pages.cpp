@@ -8,7 +8,7 @@ namespace quirefold {
 
 namespace {
 
-void write_document_pages(fz_document_writer* writer, fz_document* document) {
+void add_document_pages(pdf_document* scratch, fz_document* document) {
   const int count = mupdf_call([&](fz_context* ctx) { return fz_count_pages(ctx, document); });
   // A damaged file that MuPDF repairs into nothing would otherwise pass as
   // converted, adding no page.
@@ -25,28 +25,31 @@ void write_document_pages(fz_document_writer* writer, fz_document* document) {
         mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
     float scale = 1.0f;
     const fz_rect box = fit_page(bounds, scale);
-    fz_device* device =
-        mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, box); });
-    mupdf_call([&](fz_context* ctx) {
-      fz_run_page(ctx, page.get(), device, fz_scale(scale, scale), nullptr);
+    add_drawn_page(scratch, box, [&](fz_device* device) {
+      mupdf_call([&](fz_context* ctx) {
+        fz_run_page(ctx, page.get(), device, fz_scale(scale, scale), nullptr);
+      });
     });
-    mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
   }
 }
 
-// Converts what `draw` writes into a complete PDF held in memory.
+// What MuPDF's PDF writer would write of the pages that `draw` adds to a
+// new document, as complete PDF bytes in memory. Not the writer itself:
+// it adds each page by walking its whole page tree.
 template <typename Draw>
 buffer_owner to_pdf_bytes(size_t size_hint, Draw&& draw) {
+  const pdf_owner scratch = new_pdf_document();
+  draw(scratch.get());
   buffer_owner bytes(
       mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size_hint + 4096); }));
-  fz_output* output =
-      mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); });
-  // The writer owns `output` from here on, even when it fails to start.
+  const output_owner output(
+      mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, bytes.get()); }));
   // "compress" deflates decoded images and page contents.
-  const writer_owner writer(mupdf_call(
-      [&](fz_context* ctx) { return fz_new_pdf_writer_with_output(ctx, output, "compress"); }));
-  draw(writer.get());
-  mupdf_call([&](fz_context* ctx) { fz_close_document_writer(ctx, writer.get()); });
+  pdf_write_options options{};
+  mupdf_call([&](fz_context* ctx) { pdf_parse_write_options(ctx, &options, "compress"); });
+  mupdf_call(
+      [&](fz_context* ctx) { pdf_write_document(ctx, scratch.get(), output.get(), &options); });
+  mupdf_call([&](fz_context* ctx) { fz_close_output(ctx, output.get()); });
   return bytes;
 }
 
@@ -74,7 +77,7 @@ document_owner open_document(fz_buffer* file, const QByteArray& magic) {
 
 void append_document(pdf_document* doc, fz_document* document, size_t size_hint) {
   const buffer_owner pdfbytes = to_pdf_bytes(
-      size_hint, [&](fz_document_writer* writer) { write_document_pages(writer, document); });
+      size_hint, [&](pdf_document* scratch) { add_document_pages(scratch, document); });
   const bool from_pdf = mupdf_call(
       [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document) != nullptr; });
   append_pdf_bytes(doc, pdfbytes.get(), !from_pdf);
@@ -82,7 +85,7 @@ void append_document(pdf_document* doc, fz_document* document, size_t size_hint)
 
 void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint) {
   const buffer_owner pdfbytes =
-      to_pdf_bytes(size_hint, [&](fz_document_writer* writer) { write_image_page(writer, image); });
+      to_pdf_bytes(size_hint, [&](pdf_document* scratch) { add_image_page(scratch, image); });
   append_pdf_bytes(doc, pdfbytes.get(), false);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Pages made through MuPDF's PDF writer: every page of a document, or an
-// image that MuPDF must decode, as a complete PDF in memory whose pages are
-// then copied into the output document.
+// Pages made as MuPDF's PDF writer makes them: every page of a document,
+// or an image that MuPDF must decode, as a complete PDF in memory whose
+// pages are then copied into the output document.
 
 #include "assembly/mupdf_layer.h"
 

@@ -33,37 +33,15 @@ image_page place_image(fz_image* image) {
   return {box, fz_concat(fz_post_scale(upright, w, h), fz_scale(scale, scale))};
 }
 
-void draw_image(fz_device* device, fz_image* image, const image_page& page) {
-  mupdf_call([&](fz_context* ctx) {
-    fz_fill_image(ctx, device, image, page.placement, 1.0f, fz_default_color_params);
-  });
-}
-
 }  // namespace
-
-void write_image_page(fz_document_writer* writer, fz_image* image) {
-  const image_page page = place_image(image);
-  fz_device* device =
-      mupdf_call([&](fz_context* ctx) { return fz_begin_page(ctx, writer, page.box); });
-  draw_image(device, image, page);
-  mupdf_call([&](fz_context* ctx) { fz_end_page(ctx, writer); });
-}
 
 void add_image_page(pdf_document* doc, fz_image* image) {
   const image_page page = place_image(image);
-  pdf_obj* resources_out = nullptr;
-  fz_buffer* contents_out = nullptr;
-  const device_owner device(mupdf_call([&](fz_context* ctx) {
-    return pdf_page_write(ctx, doc, page.box, &resources_out, &contents_out);
-  }));
-  const obj_owner resources(resources_out);
-  const buffer_owner contents(contents_out);
-  draw_image(device.get(), image, page);
-  mupdf_call([&](fz_context* ctx) { fz_close_device(ctx, device.get()); });
-  const obj_owner page_object(mupdf_call([&](fz_context* ctx) {
-    return pdf_add_page(ctx, doc, page.box, 0, resources.get(), contents.get());
-  }));
-  append_page(doc, page_object.get());
+  add_drawn_page(doc, page.box, [&](fz_device* device) {
+    mupdf_call([&](fz_context* ctx) {
+      fz_fill_image(ctx, device, image, page.placement, 1.0f, fz_default_color_params);
+    });
+  });
 }
 
 }  // namespace quirefold

@@ -7,12 +7,8 @@
 
 namespace quirefold {
 
-// Writes the image's page through a document writer.
-void write_image_page(fz_document_writer* writer, fz_image* image);
-
-// Adds the image's page after the last page of `doc` directly, as the PDF
-// writer would make it, so that its data is not copied through a PDF of
-// its own.
+// Adds the image's page after the last page of `doc`, as MuPDF's PDF
+// writer would make it.
 void add_image_page(pdf_document* doc, fz_image* image);
 
 }  // namespace quirefold

@@ -1,5 +1,7 @@
 #include "assembly/mupdf_layer.h"
 
+#include "platform/heap_reuse.h"
+
 #include <stdexcept>
 
 namespace quirefold {
@@ -16,6 +18,7 @@ void fail(const QString& message) { throw std::runtime_error(message.toStdString
 
 fz_context* mupdf_context() {
   static fz_context* const context = [] {
+    keep_freed_heap_for_reuse();
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (ctx == nullptr) {
       throw std::runtime_error("cannot start MuPDF: out of memory");
@@ -70,6 +73,22 @@ void append_page(pdf_document* doc, pdf_obj* page) {
   mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, page, PDF_NAME(Parent), pages); });
   mupdf_call([&](fz_context* ctx) { pdf_array_push(ctx, kids, page); });
   mupdf_call([&](fz_context* ctx) { pdf_dict_put_int(ctx, pages, PDF_NAME(Count), count + 1); });
+}
+
+void add_drawn_page(pdf_document* doc, fz_rect box, const std::function<void(fz_device*)>& draw) {
+  pdf_obj* resources_out = nullptr;
+  fz_buffer* contents_out = nullptr;
+  const device_owner device(mupdf_call([&](fz_context* ctx) {
+    return pdf_page_write(ctx, doc, box, &resources_out, &contents_out);
+  }));
+  const obj_owner resources(resources_out);
+  const buffer_owner contents(contents_out);
+  draw(device.get());
+  mupdf_call([&](fz_context* ctx) { fz_close_device(ctx, device.get()); });
+  const obj_owner page(mupdf_call([&](fz_context* ctx) {
+    return pdf_add_page(ctx, doc, box, 0, resources.get(), contents.get());
+  }));
+  append_page(doc, page.get());
 }
 
 void append_pages(pdf_document* doc, pdf_document* source) {

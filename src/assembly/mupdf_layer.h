@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace quirefold {
@@ -64,6 +65,10 @@ page_tree_owner load_page_tree(pdf_document* doc);
 // Puts `page`, an indirect page object of `doc`, after its last page.
 // `doc` must be one the run builds: every page right under the root.
 void append_page(pdf_document* doc, pdf_obj* page);
+
+// Adds a page of size `box` after the last page of `doc`, its content what
+// `draw` puts on the device it is given, as MuPDF's PDF writer makes a page.
+void add_drawn_page(pdf_document* doc, fz_rect box, const std::function<void(fz_device*)>& draw);
 
 // Copies every page of `source` after the last page of `doc`, in order.
 void append_pages(pdf_document* doc, pdf_document* source);
