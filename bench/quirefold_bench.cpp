@@ -5,6 +5,7 @@
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 
+#include "assembly/mupdf_layer.h"
 #include "assembly/page_order.h"
 #include "assembly/pdf_assembly.h"
 #include "peak_memory.h"
@@ -133,6 +134,34 @@ bool write_commented_copies(const QString& source, int source_count, const QStri
   return true;
 }
 
+// One PDF file of `count` pages, each a filled square: a single entry of
+// many pages.
+bool write_document_set(const QString& folder, int count) {
+  QDir().mkpath(folder);
+  const QString path = folder + QStringLiteral("/1.pdf");
+  if (QFileInfo::exists(path)) {
+    return true;
+  }
+  using namespace quirefold;
+  const pdf_owner doc = new_pdf_document();
+  for (int i = 0; i < count; ++i) {
+    add_drawn_page(doc.get(), fz_make_rect(0, 0, 200, 300), [i](fz_device* device) {
+      const path_owner square(mupdf_call([](fz_context* ctx) { return fz_new_path(ctx); }));
+      mupdf_call(
+          [&](fz_context* ctx) { fz_rectto(ctx, square.get(), 10, 10, 40 + float(i % 100), 40); });
+      const float black[3] = {0, 0, 0};
+      mupdf_call([&](fz_context* ctx) {
+        fz_fill_path(ctx, device, square.get(), 0, fz_identity, fz_device_rgb(ctx), black, 1.0f,
+                     fz_default_color_params);
+      });
+    });
+  }
+  const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
+  mupdf_call(
+      [&](fz_context* ctx) { pdf_save_document(ctx, doc.get(), part.constData(), nullptr); });
+  return QFile::rename(path + QStringLiteral(".part"), path);
+}
+
 int generate(const QString& cache) {
   std::printf("generating image sets in %s\n", qPrintable(cache));
   std::fflush(stdout);
@@ -144,7 +173,9 @@ int generate(const QString& cache) {
       write_set(cache + QStringLiteral("/png_photo50"), 50, "PNG", -1, photo, a4_width,
                 a4_height) &&
       write_set(cache + QStringLiteral("/small100"), 100, "PNG", -1, photo, 160, 120) &&
-      write_set(cache + QStringLiteral("/small1000"), 1000, "PNG", -1, photo, 160, 120);
+      write_set(cache + QStringLiteral("/small1000"), 1000, "PNG", -1, photo, 160, 120) &&
+      write_document_set(cache + QStringLiteral("/pdf1000"), 1000) &&
+      write_document_set(cache + QStringLiteral("/pdf10000"), 10000);
   return ok ? 0 : 1;
 }
 
