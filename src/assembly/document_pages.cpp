@@ -21,6 +21,14 @@ void add_document_pages(pdf_document* scratch, fz_document* document) {
   for (int number = 0; number < count; ++number) {
     const page_owner page(
         mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));
+    if (tree != nullptr) {
+      // MuPDF 1.21: with the page tree mapped, its page lookup returns a
+      // reference of its own, which loading the page keeps and never gives
+      // back, so the page object would outlive its document. Given back
+      // here; the page still holds its own.
+      pdf_page* const loaded = pdf_page_from_fz_page(mupdf_context(), page.get());
+      mupdf_call([&](fz_context* ctx) { pdf_drop_obj(ctx, loaded->obj); });
+    }
     const fz_rect bounds =
         mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
     float scale = 1.0f;

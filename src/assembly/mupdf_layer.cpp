@@ -97,15 +97,21 @@ void append_pages(pdf_document* doc, pdf_document* source) {
   static pdf_obj* const copied[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
                                     PDF_NAME(CropBox),  PDF_NAME(BleedBox),  PDF_NAME(TrimBox),
                                     PDF_NAME(ArtBox),   PDF_NAME(Rotate),    PDF_NAME(UserUnit)};
-  const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, source); });
-  const page_tree_owner tree = load_page_tree(source);
+  // Taken from the root's kids, not looked up one by one: a lookup walks
+  // the tree from its start, and with the tree mapped MuPDF 1.21 hands out
+  // a reference that nothing gives back (see document_pages.cpp).
+  pdf_obj* const kids = mupdf_call([&](fz_context* ctx) {
+    return pdf_dict_getl(ctx, pdf_trailer(ctx, source), PDF_NAME(Root), PDF_NAME(Pages),
+                         PDF_NAME(Kids), nullptr);
+  });
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_array_len(ctx, kids); });
   // One map per source document: it copies resources shared by several
   // pages once.
   const graft_map_owner map(
       mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
   for (int number = 0; number < count; ++number) {
     pdf_obj* const from =
-        mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, source, number); });
+        mupdf_call([&](fz_context* ctx) { return pdf_array_get(ctx, kids, number); });
     // Inherited size, resources and turn become the page's own.
     mupdf_call([&](fz_context* ctx) { pdf_flatten_inheritable_page_items(ctx, from); });
     const obj_owner page(mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, 4); }));

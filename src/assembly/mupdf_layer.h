@@ -71,6 +71,7 @@ void append_page(pdf_document* doc, pdf_obj* page);
 void add_drawn_page(pdf_document* doc, fz_rect box, const std::function<void(fz_device*)>& draw);
 
 // Copies every page of `source` after the last page of `doc`, in order.
+// `source` must be one the run made: every page right under the root.
 void append_pages(pdf_document* doc, pdf_document* source);
 
 }  // namespace quirefold
