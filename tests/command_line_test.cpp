@@ -123,10 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(command_line, a_failed_run_exits_1_reports_once_and_keeps_the_earlier_output) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
-  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
-  write_bytes(pics + QStringLiteral("/2.png"), "not a picture at all");
-  const QByteArray earlier = make_pdf({{5, 5}});
-  write_bytes(cwd.file(output), earlier);
+  const QByteArray earlier = prepare_failing_run(pics, cwd.file(output));
   cli_process cli(cwd.path(), {QStringLiteral("pics")});
   EXPECT_EQ(cli.finish(), 1);
   const QString entry = QDir::toNativeSeparators(QStringLiteral("pics/%1\n"));

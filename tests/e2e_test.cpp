@@ -165,10 +165,7 @@ TEST_F(e2e_test, a_cancel_in_the_chooser_binds_the_working_directory) {
 TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
-  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
-  write_bytes(pics + QStringLiteral("/2.png"), "not a picture at all");
-  const QByteArray earlier = make_pdf({{5, 5}});
-  write_bytes(cwd.file(output), earlier);
+  const QByteArray earlier = prepare_failing_run(pics, cwd.file(output));
   app_session app(*x_, cwd.path());
   ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
   app.press_folder_button();

@@ -130,6 +130,14 @@ QByteArray read_bytes(const QString& path) {
   return file.readAll();
 }
 
+QByteArray prepare_failing_run(const QString& pics, const QString& output) {
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  write_bytes(pics + QStringLiteral("/2.png"), "not a picture at all");
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(output, earlier);
+  return earlier;
+}
+
 QByteArray make_pdf(const std::vector<QSizeF>& pages) {
   const buffer_owner bytes(mupdf_call([](fz_context* ctx) { return fz_new_buffer(ctx, 1024); }));
   fz_output* output =

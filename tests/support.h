@@ -70,6 +70,11 @@ std::vector<double> page_heights(const QString& pdf);
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);
 
+// A run that fails at its second entry: `pics` gets a 10 pt page 1.jpg and
+// a 2.png that is no picture, `output` an earlier PDF, whose bytes are
+// returned.
+QByteArray prepare_failing_run(const QString& pics, const QString& output);
+
 // A PDF with one page per size (in points), each with its number as text.
 QByteArray make_pdf(const std::vector<QSizeF>& pages);
 
