@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
+#include "platform/display.h"
+#include "ui/language.h"
 #include "ui/main_window.h"
+#include "ui/start_up.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -9,7 +12,13 @@ int main(int argc, char* argv[]) {
   if (argc > 1) {
     return quirefold::run_command_line(argc, argv);
   }
+  if (!quirefold::display_available()) {
+    return quirefold::report_no_display(argc, argv);
+  }
+  quirefold::guard_start_up();
   QApplication app(argc, argv);
+  quirefold::start_up_done();
+  quirefold::use_chinese();
   const auto window = quirefold::build_main_window();
   window->show();
   return app.exec();

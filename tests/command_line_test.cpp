@@ -8,13 +8,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quirefold::testing {
 namespace {
@@ -27,10 +31,15 @@ const QString closing_line = QStringLiteral("保存vellumjoin..PDF完毕！\n");
 // QT_QPA_PLATFORM, so that any need of a display shows as a failure.
 class cli_process {
  public:
-  cli_process(const QString& working_directory, const QStringList& arguments) {
+  // `extra` adds to the environment or overrides it.
+  cli_process(const QString& working_directory, const QStringList& arguments,
+              const QProcessEnvironment& extra = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       environment.remove(QString::fromLatin1(name));
+    }
+    for (const QString& name : extra.keys()) {
+      environment.insert(name, extra.value(name));
     }
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(working_directory);
@@ -55,9 +64,10 @@ class cli_process {
     return process_.exitCode();
   }
   // Everything read so far from standard output, and the rest once it ended.
-  QString out() {
+  QString out() { return QString::fromUtf8(out_bytes()); }
+  QByteArray out_bytes() {
     out_ += process_.readAllStandardOutput();
-    return QString::fromUtf8(out_);
+    return out_;
   }
   QString err() {
     err_ += process_.readAllStandardError();
@@ -120,6 +130,207 @@ INSTANTIATE_TEST_SUITE_P(
                                   "保存vellumjoin..PDF完毕！\n", "vellumjoin..pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::filesystem::file_type type_of(const QString& path) {
+  return std::filesystem::symlink_status(QFileInfo(path).filesystemFilePath()).type();
+}
+
+// A symbolic link at `link` to `to`, as written; false when it cannot be made.
+bool make_link(const QString& to, const QString& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(QFileInfo(to).filesystemFilePath(),
+                                  QFileInfo(link).filesystemFilePath(), error);
+  return !error;
+}
+
+QString link_target(const QString& link) {
+  std::error_code error;
+  return QFileInfo(std::filesystem::read_symlink(QFileInfo(link).filesystemFilePath(), error))
+      .filePath();
+}
+
+QStringList names_in(const QString& folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct target_case {
+  const char* name;
+  // Makes the target in the working folder and returns the -o value; empty
+  // where this system does not let the test make it.
+  std::function<QString(const working_folder&)> make;
+  int status;
+  // Where the PDF arrives ("-": standard output); null when refused.
+  const char* written;
+  const char* reason;  // a part of the report when refused
+  // What must hold of the target afterwards.
+  std::function<void(const working_folder&)> check;
+};
+
+class output_target_test : public ::testing::TestWithParam<target_case> {};
+
+TEST_P(output_target_test, writes_a_regular_file_or_standard_output_and_refuses_anything_else) {
+  working_folder cwd;
+  write_pages(cwd.make_folder(QStringLiteral("pics")), {{QStringLiteral("1.jpg"), 40}});
+  // The system's temporary folder, for the run alone.
+  const QString temporary = cwd.make_folder(QStringLiteral("temporary"));
+  const QString target = GetParam().make(cwd);
+  if (target.isEmpty()) {
+    GTEST_SKIP() << "the target cannot be made here (a device node needs root)";
+  }
+  const QStringList before = cwd.names();
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("TMPDIR"), temporary);
+  cli_process cli(cwd.path(), {QStringLiteral("pics"), QStringLiteral("-o"), target}, environment);
+  EXPECT_EQ(cli.finish(), GetParam().status) << cli.err().toStdString();
+
+  const QString entry = QDir::toNativeSeparators(QStringLiteral("pics/1.jpg\n"));
+  const QString written = QString::fromUtf8(GetParam().written);
+  if (GetParam().written == nullptr) {
+    // Refused before any entry was read.
+    EXPECT_EQ(cli.out(), QString());
+    const QString report = cli.err();
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("quirefold: create_pdf failed: cannot write \"%1\": ").arg(target)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::fromUtf8(GetParam().reason))) << report.toStdString();
+    EXPECT_EQ(report.count(QLatin1Char('\n')), 1) << report.toStdString();
+  } else if (written == QStringLiteral("-")) {
+    const QByteArray pdf = cli.out_bytes();
+    ASSERT_TRUE(pdf.startsWith("%PDF-")) << pdf.left(200).toStdString();
+    std::vector<double> heights;
+    for (const QSizeF& size : page_sizes(open_pdf(pdf).get())) {
+      heights.push_back(std::round(size.height()));
+    }
+    EXPECT_EQ(heights, (std::vector<double>{40}));
+    EXPECT_EQ(cli.err(), start_line + entry + QStringLiteral("保存-完毕！\n"));
+  } else {
+    EXPECT_EQ(cli.err(), QString());
+    EXPECT_EQ(cli.out(), start_line + entry + QStringLiteral("保存%1完毕！\n").arg(target));
+    EXPECT_EQ(page_heights(cwd.file(written)), (std::vector<double>{40}));
+  }
+  GetParam().check(cwd);
+  EXPECT_EQ(cwd.names(), before);
+  EXPECT_EQ(names_in(temporary), QStringList());
+}
+
+const auto nothing_more = [](const working_folder&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    targets, output_target_test,
+    ::testing::Values(
+        target_case{"standard_output", [](const working_folder&) { return QStringLiteral("-"); }, 0,
+                    "-", "", nothing_more},
+        target_case{"device_node",
+                    [](const working_folder& cwd) {
+                      return make_device_like(cwd.file(QStringLiteral("device")),
+                                              QStringLiteral("/dev/null"))
+                                 ? QStringLiteral("device")
+                                 : QString();
+                    },
+                    1, nullptr, "it is a device, not a regular file",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(type_of(cwd.file(QStringLiteral("device"))),
+                                std::filesystem::file_type::character);
+                    }},
+        target_case{"dev_null", [](const working_folder&) { return QStringLiteral("/dev/null"); },
+                    1, nullptr, "it is a device, not a regular file",
+                    [](const working_folder&) {
+                      EXPECT_EQ(type_of(QStringLiteral("/dev/null")),
+                                std::filesystem::file_type::character);
+                    }},
+        target_case{"named_pipe",
+                    [](const working_folder& cwd) {
+                      return make_fifo(cwd.file(QStringLiteral("pipe"))) ? QStringLiteral("pipe")
+                                                                         : QString();
+                    },
+                    1, nullptr, "it is a named pipe (FIFO), not a regular file",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(type_of(cwd.file(QStringLiteral("pipe"))),
+                                std::filesystem::file_type::fifo);
+                    }},
+        target_case{"folder",
+                    [](const working_folder& cwd) {
+                      cwd.make_folder(QStringLiteral("book.pdf"));
+                      write_bytes(cwd.file(QStringLiteral("book.pdf/kept")), "x");
+                      return QStringLiteral("book.pdf");
+                    },
+                    1, nullptr, "it is a folder, not a regular file",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(names_in(cwd.file(QStringLiteral("book.pdf"))),
+                                QStringList{QStringLiteral("kept")});
+                      EXPECT_EQ(read_bytes(cwd.file(QStringLiteral("book.pdf/kept"))), "x");
+                    }},
+        target_case{"link_to_a_regular_file",
+                    [](const working_folder& cwd) {
+                      cwd.make_folder(QStringLiteral("real"));
+                      write_bytes(cwd.file(QStringLiteral("real/book.pdf")), make_pdf({{5, 5}}));
+                      return make_link(QStringLiteral("real/book.pdf"),
+                                       cwd.file(QStringLiteral("book.pdf")))
+                                 ? QStringLiteral("book.pdf")
+                                 : QString();
+                    },
+                    0, "real/book.pdf", "",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(link_target(cwd.file(QStringLiteral("book.pdf"))),
+                                QStringLiteral("real/book.pdf"));
+                      EXPECT_EQ(names_in(cwd.file(QStringLiteral("real"))),
+                                QStringList{QStringLiteral("book.pdf")});
+                    }},
+        // As a shell's > does: the file the link leads to is made.
+        target_case{"dangling_link",
+                    [](const working_folder& cwd) {
+                      cwd.make_folder(QStringLiteral("real"));
+                      return make_link(QStringLiteral("real/book.pdf"),
+                                       cwd.file(QStringLiteral("book.pdf")))
+                                 ? QStringLiteral("book.pdf")
+                                 : QString();
+                    },
+                    0, "real/book.pdf", "",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(link_target(cwd.file(QStringLiteral("book.pdf"))),
+                                QStringLiteral("real/book.pdf"));
+                      EXPECT_EQ(names_in(cwd.file(QStringLiteral("real"))),
+                                QStringList{QStringLiteral("book.pdf")});
+                    }},
+        target_case{"link_into_a_missing_folder",
+                    [](const working_folder& cwd) {
+                      return make_link(QStringLiteral("nowhere/book.pdf"),
+                                       cwd.file(QStringLiteral("book.pdf")))
+                                 ? QStringLiteral("book.pdf")
+                                 : QString();
+                    },
+                    1, nullptr, "nowhere\" does not exist",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(link_target(cwd.file(QStringLiteral("book.pdf"))),
+                                QStringLiteral("nowhere/book.pdf"));
+                    }},
+        target_case{"link_to_a_folder",
+                    [](const working_folder& cwd) {
+                      cwd.make_folder(QStringLiteral("real"));
+                      return make_link(QStringLiteral("real"), cwd.file(QStringLiteral("book.pdf")))
+                                 ? QStringLiteral("book.pdf")
+                                 : QString();
+                    },
+                    1, nullptr, "it is a folder, not a regular file",
+                    [](const working_folder& cwd) {
+                      EXPECT_EQ(link_target(cwd.file(QStringLiteral("book.pdf"))),
+                                QStringLiteral("real"));
+                      EXPECT_EQ(names_in(cwd.file(QStringLiteral("real"))), QStringList());
+                    }},
+        target_case{
+            "links_in_a_loop",
+            [](const working_folder& cwd) {
+              return make_link(QStringLiteral("b.pdf"), cwd.file(QStringLiteral("a.pdf"))) &&
+                             make_link(QStringLiteral("a.pdf"), cwd.file(QStringLiteral("b.pdf")))
+                         ? QStringLiteral("a.pdf")
+                         : QString();
+            },
+            1, nullptr, "too many symbolic links",
+            [](const working_folder& cwd) {
+              EXPECT_EQ(link_target(cwd.file(QStringLiteral("a.pdf"))), QStringLiteral("b.pdf"));
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(command_line, a_failed_run_exits_1_reports_once_and_keeps_the_earlier_output) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
@@ -136,6 +347,20 @@ TEST(command_line, a_failed_run_exits_1_reports_once_and_keeps_the_earlier_outpu
       << lines[0].toStdString();
   EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(QStringLiteral("pics/2.png"))))
       << lines[0].toStdString();
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+}
+
+TEST(command_line, an_empty_folder_exits_1_and_keeps_the_earlier_output) {
+  working_folder cwd;
+  cwd.make_folder(QStringLiteral("pics"));
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  cli_process cli(cwd.path(), {QStringLiteral("pics")});
+  EXPECT_EQ(cli.finish(), 1);
+  EXPECT_EQ(cli.out(), start_line);
+  EXPECT_EQ(cli.err(),
+            QStringLiteral("quirefold: create_pdf failed: the folder pics has no entries\n"));
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
 }
@@ -161,6 +386,7 @@ TEST_P(usage_error_test, exits_2_with_a_short_usage_and_writes_nothing) {
       << cli.err().toStdString();
   EXPECT_TRUE(cli.err().contains(QStringLiteral("\nUsage: quirefold [FOLDER [-o FILE]]\n")))
       << cli.err().toStdString();
+  EXPECT_FALSE(cli.err().contains(QStringLiteral(QUIREFOLD_APP))) << cli.err().toStdString();
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), QStringLiteral("plain_file")}));
 }
 
@@ -190,15 +416,41 @@ TEST(command_line, version_comes_from_the_project) {
   EXPECT_EQ(cli.out(), QStringLiteral("quirefold " QUIREFOLD_PROJECT_VERSION "\n"));
 }
 
-TEST(command_line, help_names_the_folder_the_output_option_and_the_exit_statuses) {
+struct help_case {
+  const char* name;
+  QStringList arguments;
+};
+
+class help_test : public ::testing::TestWithParam<help_case> {};
+
+// Named as a user types it, not by the path it was started by; every help
+// option it takes prints the same help.
+TEST_P(help_test, names_the_program_the_folder_the_output_option_and_the_exit_statuses) {
   working_folder cwd;
-  cli_process cli(cwd.path(), {QStringLiteral("--help")});
+  cli_process cli(cwd.path(), GetParam().arguments);
   EXPECT_EQ(cli.finish(), 0);
-  for (const char* part : {"FOLDER", "-o, --output <FILE>", "vellumjoin..pdf", "Exit status"}) {
-    EXPECT_TRUE(cli.out().contains(QString::fromUtf8(part))) << part;
+  const QString help = cli.out();
+  EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quirefold [FOLDER [-o FILE]]\n")))
+      << help.toStdString();
+  EXPECT_FALSE(help.contains(QStringLiteral(QUIREFOLD_APP))) << help.toStdString();
+  for (const char* part :
+       {"FOLDER", "-o, --output <FILE>", "vellumjoin..pdf", "standard output", "Exit status"}) {
+    EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
   }
+  // Only what works is offered.
+  EXPECT_FALSE(help.contains(QStringLiteral("--help-all"))) << help.toStdString();
+  EXPECT_EQ(cli.err(), QString());
   EXPECT_EQ(cwd.names(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(options, help_test,
+                         ::testing::Values(help_case{"help", {QStringLiteral("--help")}},
+                                           help_case{"h", {QStringLiteral("-h")}},
+                                           help_case{"help_all", {QStringLiteral("--help-all")}},
+                                           help_case{
+                                               "help_with_a_folder",
+                                               {QStringLiteral("pics"), QStringLiteral("--help")}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct stop_case {
   const char* name;
@@ -248,6 +500,76 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QProcess& process) { ASSERT_TRUE(send_interrupt(process.processId())); }},
         stop_case{"terminate", SIGTERM, [](QProcess& process) { process.terminate(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quirefold::testing
+
+namespace quirefold::testing {
+namespace {
+
+// Started without arguments where no window can be shown, the tool says so
+// and ends with status 1, not by a signal.
+struct no_display_case {
+  const char* name;
+  const char* display;  // nullptr: not set
+  const char* language;
+  const char* expected;  // in what it writes
+};
+
+class no_display_test : public ::testing::TestWithParam<no_display_case> {};
+
+TEST_P(no_display_test, ends_with_status_1_and_names_the_way_out) {
+  working_folder cwd;
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam().language));
+  environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(GetParam().language));
+  if (GetParam().display != nullptr) {
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(GetParam().display));
+  }
+  cli_process app(cwd.path(), {}, environment);
+  EXPECT_EQ(app.finish(), 1) << app.err().toStdString();
+  EXPECT_TRUE(app.err().contains(QString::fromUtf8(GetParam().expected)))
+      << app.err().toStdString();
+  EXPECT_TRUE(app.err().contains(QStringLiteral("quirefold FOLDER -o FILE")) ||
+              app.err().contains(QStringLiteral("quirefold 文件夹 -o 文件")))
+      << app.err().toStdString();
+  EXPECT_EQ(cwd.names(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    starts, no_display_test,
+    ::testing::Values(no_display_case{"unset", nullptr, "C.UTF-8", "DISPLAY is not set"},
+                      no_display_case{"unset_chinese", nullptr, "zh_CN.UTF-8", "未设置 DISPLAY"},
+                      // Named, but nothing answers there: Qt's own fatal error.
+                      no_display_case{"unreachable", ":4093", "C.UTF-8", "DISPLAY"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The command line follows the locale: Chinese under zh_*, English
+// otherwise; the panel's lines are the same in both.
+struct locale_case {
+  const char* name;
+  const char* language;
+  const char* reason;
+};
+
+class command_line_locale_test : public ::testing::TestWithParam<locale_case> {};
+
+TEST_P(command_line_locale_test, reports_in_the_language_of_the_locale) {
+  working_folder cwd;
+  cwd.make_folder(QStringLiteral("empty"));
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam().language));
+  environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(GetParam().language));
+  cli_process cli(cwd.path(), {QStringLiteral("empty")}, environment);
+  EXPECT_EQ(cli.finish(), 1);
+  EXPECT_EQ(cli.out(), start_line);
+  EXPECT_TRUE(cli.err().contains(QString::fromUtf8(GetParam().reason))) << cli.err().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(locales, command_line_locale_test,
+                         ::testing::Values(locale_case{"english", "C.UTF-8", "has no entries"},
+                                           locale_case{"chinese", "zh_CN.UTF-8", "是空的"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quirefold::testing

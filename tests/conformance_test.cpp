@@ -48,6 +48,13 @@ enum class reference {
   cmyk_known,    // the samples the fixture was made from (ref-0.pam)
 };
 
+// The /BitsPerComponent that each image of the output is stored with, and
+// that of its soft mask (0: it has none); 0 bits leaves both unchecked.
+struct stored_depth {
+  int bits = 0;
+  int mask_bits = 0;
+};
+
 // A row: the entry's name, what a run must do with it and how close each
 // reader's page must come, then how to make the file and what it must be.
 struct conformance_case {
@@ -58,6 +65,7 @@ struct conformance_case {
   maker make;
   checker check;
   reference truth = reference::decoded;
+  stored_depth depth = {};
 };
 
 // ---- The table
@@ -90,28 +98,32 @@ std::vector<conformance_case> cases() {
       {"png_grey2", "1.png", t::carried, {0, 0}, png(png_of(0, 2)), png_kind(0, 2)},
       {"png_grey4", "1.png", t::carried, {0, 0}, png(png_of(0, 4)), png_kind(0, 4)},
       {"png_grey8", "1.png", t::carried, {0, 0}, png(png_of(0, 8)), png_kind(0, 8)},
-      {"png_grey16", "1.png", t::carried, {1, 1.0}, png(png_of(0, 16)), png_kind(0, 16)},
+      {"png_grey16", "1.png", t::carried, {1, 1.0}, png(png_of(0, 16)), png_kind(0, 16),
+       r::decoded, {16, 0}},
       {"png_rgb8", "1.png", t::carried, {0, 0}, png(png_of(2, 8)), png_kind(2, 8)},
-      {"png_rgb16", "1.png", t::carried, {1, 1.0}, png(png_of(2, 16)), png_kind(2, 16)},
+      {"png_rgb16", "1.png", t::carried, {1, 1.0}, png(png_of(2, 16)), png_kind(2, 16),
+       r::decoded, {16, 0}},
       {"png_palette1", "1.png", t::lossless, {0, 0}, png(png_of(3, 1)), png_kind(3, 1)},
       {"png_palette2", "1.png", t::lossless, {0, 0}, png(png_of(3, 2)), png_kind(3, 2)},
       {"png_palette4", "1.png", t::lossless, {0, 0}, png(png_of(3, 4)), png_kind(3, 4)},
       {"png_palette8", "1.png", t::lossless, {0, 0}, png(png_of(3, 8)), png_kind(3, 8)},
       {"png_grey_alpha8", "1.png", t::lossless, {2, 1.0}, png(png_of(4, 8)), png_kind(4, 8)},
-      {"png_grey_alpha16", "1.png", t::lossless, {3, 1.0}, png(png_of(4, 16)), png_kind(4, 16)},
+      {"png_grey_alpha16", "1.png", t::lossless, {3, 1.0}, png(png_of(4, 16)), png_kind(4, 16),
+       r::decoded, {16, 16}},
       {"png_rgba8", "1.png", t::lossless, {2, 1.0}, png(png_of(6, 8)), png_kind(6, 8)},
-      {"png_rgba16", "1.png", t::lossless, {3, 1.0}, png(png_of(6, 16)), png_kind(6, 16)},
+      {"png_rgba16", "1.png", t::lossless, {3, 1.0}, png(png_of(6, 16)), png_kind(6, 16),
+       r::decoded, {16, 16}},
       // A transparent colour (tRNS); at 16 bits next to near misses.
       {"png_grey2_trns", "1.png", t::lossless, {0, 0},
        png(png_of(0, 2, false, true)), png_kind(0, 2, false, {"tRNS"})},
       {"png_grey8_trns", "1.png", t::lossless, {0, 0},
        png(png_of(0, 8, false, true)), png_kind(0, 8, false, {"tRNS"})},
       {"png_grey16_trns", "1.png", t::lossless, {1, 1.0},
-       png(png_of(0, 16, false, true)), png_kind(0, 16, false, {"tRNS"})},
+       png(png_of(0, 16, false, true)), png_kind(0, 16, false, {"tRNS"}), r::decoded, {16, 16}},
       {"png_rgb8_trns", "1.png", t::lossless, {0, 0},
        png(png_of(2, 8, false, true)), png_kind(2, 8, false, {"tRNS"})},
       {"png_rgb16_trns", "1.png", t::lossless, {1, 1.0},
-       png(png_of(2, 16, false, true)), png_kind(2, 16, false, {"tRNS"})},
+       png(png_of(2, 16, false, true)), png_kind(2, 16, false, {"tRNS"}), r::decoded, {16, 16}},
       {"png_palette8_trns", "1.png", t::lossless, {2, 1.0},
        png(png_of(3, 8, false, true)), png_kind(3, 8, false, {"tRNS"})},
       // Interlaced (Adam7).
@@ -122,9 +134,9 @@ std::vector<conformance_case> cases() {
       {"png_rgb8_interlaced", "1.png", t::lossless, {0, 0},
        png(png_of(2, 8, true)), png_kind(2, 8, true)},
       {"png_grey16_interlaced", "1.png", t::lossless, {1, 1.0},
-       png(png_of(0, 16, true)), png_kind(0, 16, true)},
+       png(png_of(0, 16, true)), png_kind(0, 16, true), r::decoded, {16, 0}},
       {"png_rgba16_interlaced", "1.png", t::lossless, {3, 1.0},
-       png(png_of(6, 16, true)), png_kind(6, 16, true)},
+       png(png_of(6, 16, true)), png_kind(6, 16, true), r::decoded, {16, 16}},
       // Colour chunks. An sRGB profile changes nothing; a wider one must be
       // honoured by every reader, colour management rounding its own way.
       {"png_gama", "1.png", t::carried, {0, 0},
@@ -485,6 +497,65 @@ void expect_page_sizes(const std::vector<QSizeF>& sizes) {
   }
 }
 
+// The depth of each image of `doc` that is not itself a soft mask, with
+// its soft mask's.
+std::vector<stored_depth> image_depths(pdf_document* doc) {
+  struct image_entry {
+    int num = 0;
+    stored_depth depth;
+    int mask_num = 0;
+  };
+  std::vector<image_entry> found;
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_xref_len(ctx, doc); });
+  for (int num = 1; num < count; ++num) {
+    const obj_owner obj(
+        mupdf_call([&](fz_context* ctx) { return pdf_load_object(ctx, doc, num); }));
+    const bool image = mupdf_call([&](fz_context* ctx) {
+      return pdf_is_dict(ctx, obj.get()) &&
+             pdf_name_eq(ctx, pdf_dict_get(ctx, obj.get(), PDF_NAME(Subtype)), PDF_NAME(Image));
+    });
+    if (!image) {
+      continue;
+    }
+    image_entry entry;
+    entry.num = num;
+    entry.depth.bits = mupdf_call([&](fz_context* ctx) {
+      return pdf_dict_get_int(ctx, obj.get(), PDF_NAME(BitsPerComponent));
+    });
+    pdf_obj* const mask =
+        mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, obj.get(), PDF_NAME(SMask)); });
+    if (mask != nullptr) {
+      entry.mask_num = mupdf_call([&](fz_context* ctx) { return pdf_to_num(ctx, mask); });
+      entry.depth.mask_bits = mupdf_call(
+          [&](fz_context* ctx) { return pdf_dict_get_int(ctx, mask, PDF_NAME(BitsPerComponent)); });
+    }
+    found.push_back(entry);
+  }
+  std::vector<stored_depth> depths;
+  for (const image_entry& entry : found) {
+    const bool is_mask = std::any_of(found.begin(), found.end(), [&](const image_entry& other) {
+      return other.mask_num == entry.num;
+    });
+    if (!is_mask) {
+      depths.push_back(entry.depth);
+    }
+  }
+  return depths;
+}
+
+void expect_depth(pdf_document* doc, const stored_depth& expected) {
+  if (expected.bits == 0) {
+    return;
+  }
+  const std::vector<stored_depth> depths = image_depths(doc);
+  EXPECT_FALSE(depths.empty()) << "no image in the PDF";
+  for (const stored_depth& depth : depths) {
+    EXPECT_EQ(depth.bits, expected.bits) << "/BitsPerComponent of an image";
+    EXPECT_EQ(depth.mask_bits, expected.mask_bits)
+        << "/BitsPerComponent of its soft mask (0: it has none)";
+  }
+}
+
 void PrintTo(const conformance_case& row, std::ostream* out) { *out << row.name; }
 
 class conformance_test : public ::testing::TestWithParam<conformance_case> {};
@@ -527,6 +598,7 @@ TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
   const auto images = pdf_images(pdf.get());
   expect_readable_jpeg_streams(images);
   expect_treatment(images, file, row.expected);
+  expect_depth(pdf.get(), row.depth);
   const std::vector<QSizeF> sizes = page_sizes(pdf.get());
   expect_page_sizes(sizes);
 

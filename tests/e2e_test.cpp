@@ -6,6 +6,7 @@
 #include "support.h"
 #include "x11_session.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -209,16 +210,13 @@ class cpu_load {
 };
 
 // The window must close at the first WM_DELETE_WINDOW even while the CPU
-// is busy. It was reported ignored in about one try in four under three
-// busy loops; here it closed in every one of over 150 tries (the close sent
-// right after the run, and at random moments during it). The one way found
-// to lose it is in Qt 6.4's xcb plugin with the glib event dispatcher: the
-// xcb source reads the event queue only in a round where the wake-up count
-// moved, and the posted-event source marks the count as seen when it runs,
-// even in a round where only pending posted events made it run. A wake-up
-// from the X reader thread that lands just then is lost, and its event
-// waits for the next X or posted event. If this test fails, look there
-// first (QT_NO_GLIB=1 switches to Qt's other dispatcher).
+// is busy. Close requests sent by a client that hangs up at once after
+// sending were seen lost under load: the X server (os/connection.c,
+// ClientReady) closes a client whose socket reports the hang-up together
+// with unread requests, without reading them, so the request never reaches
+// the window (traced: the ClientMessage never arrives on the tool's socket).
+// A window manager keeps its connection; ask_to_close waits for the server
+// to have read the request, as Xlib's XCloseDisplay does.
 TEST_F(e2e_test, the_window_closes_after_a_run_under_cpu_load) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
@@ -240,6 +238,70 @@ TEST_F(e2e_test, the_window_closes_after_a_run_under_cpu_load) {
         << "round " << round << ": " << app.errors().toStdString();
   }
   RecordProperty("rounds", round);
+}
+
+// Fresh windows, idle for a second, are closed under four busy loops on two
+// cores: each ends within 5 s with status 0.
+TEST_F(e2e_test, fresh_idle_windows_close_at_the_first_request_under_cpu_load) {
+  working_folder cwd;
+  const cpu_load load(4);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  int round = 0;
+  for (; round < 30 && std::chrono::steady_clock::now() < end; ++round) {
+    app_session app(*x_, cwd.path());
+    ASSERT_NE(app.window(), 0u) << "round " << round << ": " << app.errors().toStdString();
+    wait_until([] { return false; }, std::chrono::seconds(1));
+    ASSERT_EQ(app.close(std::chrono::seconds(5)), 0)
+        << "round " << round << ": " << app.errors().toStdString();
+  }
+  RecordProperty("rounds", round);
+  EXPECT_EQ(round, 30);
+}
+
+// A failed run shows a box of the window's own, titled in Chinese; the
+// report names the entry; the window still closes normally.
+TEST_F(e2e_test, a_failed_run_shows_its_box_and_the_window_still_closes) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  write_bytes(pics + QStringLiteral("/Thumbs.db"), "thumbnails");
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  app.press_folder_button();
+  app.choose(pics);
+  app.press_generate_button();
+  EXPECT_NE(x_->wait_for_window(QStringLiteral("Quirefold：PDF 没有生成")), 0u)
+      << app.errors().toStdString();
+  EXPECT_TRUE(app.errors().contains(QStringLiteral("Thumbs.db"))) << app.errors().toStdString();
+  EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("pics")});
+  EXPECT_EQ(app.close(std::chrono::seconds(5)), 0) << app.errors().toStdString();
+}
+
+// Closing the window during a long run stops it: the tool ends with status
+// 0 within a second, the earlier output as it was, no temporary file left.
+TEST_F(e2e_test, closing_the_window_during_a_run_stops_it_at_once) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  std::vector<std::pair<QString, int>> pages;
+  for (int n = 1; n <= 60; ++n) {
+    pages.emplace_back(QStringLiteral("%1.jpg").arg(n), 10 + n);
+  }
+  write_pages(pics, pages);
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  app.press_folder_button();
+  app.choose(pics);
+  app.press_generate_button();
+  // Well inside the run, which takes over 6 s for its pauses alone.
+  wait_until([] { return false; }, std::chrono::seconds(2));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(app.close(std::chrono::seconds(5)), 0) << app.errors().toStdString();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
 }
 
 }  // namespace

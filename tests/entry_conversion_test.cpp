@@ -1,4 +1,5 @@
 #include "assembly/entry_conversion.h"
+#include "assembly/jpeg_markers.h"
 #include "assembly/page_size.h"
 
 #include "support.h"
@@ -6,10 +7,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 namespace quirefold::testing {
 namespace {
@@ -53,6 +56,106 @@ TEST(entry_conversion, a_jpeg_goes_in_byte_for_byte) {
   EXPECT_EQ(images[0].raw, read_bytes(path));
   EXPECT_EQ(page_sizes(pdf.get()), std::vector<QSizeF>{mupdf_image_page_size(path)});
 }
+
+// A photo-sized JPEG as Qt writes it, baseline or progressive.
+QByteArray photo_jpeg(bool progressive) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPEG");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(test_pattern(320, 240)));
+  const auto header =
+      read_jpeg_header(std::span(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<std::size_t>(bytes.size())));
+  EXPECT_TRUE(header.has_value() && header->frame == (progressive ? 2 : 0));
+  EXPECT_TRUE(bytes.endsWith("\xFF\xD9"));
+  return bytes;
+}
+
+struct truncated_jpeg_case {
+  const char* name;
+  bool progressive;
+  qsizetype (*kept)(const QByteArray& jpeg);  // how many bytes the copy kept
+};
+
+class truncated_jpeg_test : public ::testing::TestWithParam<truncated_jpeg_case> {};
+
+TEST_P(truncated_jpeg_test, is_refused_as_truncated) {
+  working_folder dir;
+  const QString path = dir.file(QStringLiteral("1.jpg"));
+  const QByteArray whole = photo_jpeg(GetParam().progressive);
+  write_bytes(path, whole.left(GetParam().kept(whole)));
+  const std::string report = failure_of(path);
+  EXPECT_EQ(report, "entry \"" + path.toStdString() + "\": truncated: the picture data ends early");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    jpegs, truncated_jpeg_test,
+    ::testing::Values(
+        truncated_jpeg_case{"baseline_40_percent", false,
+                            [](const QByteArray& j) { return j.size() * 4 / 10; }},
+        truncated_jpeg_case{"baseline_90_percent", false,
+                            [](const QByteArray& j) { return j.size() * 9 / 10; }},
+        truncated_jpeg_case{"baseline_last_byte_of_its_scan", false,
+                            [](const QByteArray& j) { return j.size() - 3; }},
+        truncated_jpeg_case{"baseline_before_its_scan", false,
+                            [](const QByteArray& j) { return j.lastIndexOf("\xFF\xDA"); }},
+        truncated_jpeg_case{"progressive_40_percent", true,
+                            [](const QByteArray& j) { return j.size() * 4 / 10; }},
+        truncated_jpeg_case{"progressive_90_percent", true,
+                            [](const QByteArray& j) { return j.size() * 9 / 10; }},
+        truncated_jpeg_case{"progressive_last_byte_of_its_last_scan", true,
+                            [](const QByteArray& j) { return j.size() - 3; }},
+        truncated_jpeg_case{"progressive_between_its_scans", true,
+                            [](const QByteArray& j) { return j.lastIndexOf("\xFF\xDA"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct carried_jpeg_case {
+  const char* name;
+  bool progressive;
+  QByteArray tail;  // after the end marker
+  bool end_marker;
+};
+
+class carried_jpeg_test : public ::testing::TestWithParam<carried_jpeg_case> {};
+
+TEST_P(carried_jpeg_test, carries_the_picture_and_nothing_after_its_end_marker) {
+  working_folder dir;
+  const QByteArray whole = photo_jpeg(GetParam().progressive);
+  const QByteArray picture = GetParam().end_marker ? whole : whole.chopped(2);
+  const QString path = dir.file(QStringLiteral("1.jpg"));
+  write_bytes(path, picture + GetParam().tail);
+  const pdf_owner pdf = convert(path);
+  const auto images = pdf_images(pdf.get());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].filter, "DCTDecode");
+  EXPECT_EQ(images[0].raw, picture);
+  // The same PDF as from the picture alone.
+  const QString alone = dir.file(QStringLiteral("2.jpg"));
+  write_bytes(alone, picture);
+  EXPECT_EQ(pdf_bytes(pdf.get()).size(), pdf_bytes(convert(alone).get()).size());
+}
+
+// What a phone appends to a motion photo: a video, here 400 kB of one's
+// header and bytes that look like another JPEG's markers.
+QByteArray motion_photo_video() {
+  QByteArray video(
+      "\x00\x00\x00\x18"
+      "ftypmp42");
+  video += QByteArray("\xFF\xD8\xFF\xDA\x12\xFF\xD9").repeated(400'000 / 7);
+  return video;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    jpegs, carried_jpeg_test,
+    ::testing::Values(
+        carried_jpeg_case{"baseline_without_its_end_marker", false, {}, false},
+        carried_jpeg_case{"progressive_without_its_end_marker", true, {}, false},
+        carried_jpeg_case{"baseline_with_a_video_after_it", false, motion_photo_video(), true},
+        carried_jpeg_case{"progressive_with_a_trailer", true, QByteArray(1000, '\0'), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct png_case {
   const char* name;
@@ -309,7 +412,8 @@ TEST_P(bad_entry_test, fails_with_a_report_naming_the_entry_and_the_reason) {
 INSTANTIATE_TEST_SUITE_P(
     entries, bad_entry_test,
     ::testing::Values(bad_entry{"1.png", [] { return QByteArray(); }, "unknown image file format"},
-                      bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); }, "jpeg"},
+                      bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); },
+                                "truncated: the picture data ends early"},
                       bad_entry{"3.png", [] { return png_bytes().left(png_bytes().size() / 2); },
                                 "damaged PNG image"},
                       bad_entry{"4.png", [] { return QByteArray("just some text\n"); },

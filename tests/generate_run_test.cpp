@@ -248,10 +248,14 @@ TEST_F(generate_run_test, a_run_started_at_a_refresh_point_runs_nested_and_the_o
   EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
 }
 
-TEST_F(generate_run_test, closing_the_window_during_a_run_lets_it_finish_then_ends_normally) {
+// A person who closes the window means stop: the run ends at the refresh
+// that handles the close, the earlier output stays, the loop ends normally.
+TEST_F(generate_run_test, closing_the_window_during_a_run_stops_it_then_ends_normally) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
   write_pages(pics, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
   dirname = pics;
   window->show();
   QTimer::singleShot(0, bt2, [] {
@@ -261,17 +265,43 @@ TEST_F(generate_run_test, closing_the_window_during_a_run_lets_it_finish_then_en
     bt2->click();
   });
   EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
-  EXPECT_TRUE(text1->toPlainText().endsWith(closing_text));
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+  EXPECT_EQ(text1->toPlainText(), start_line);
 }
 
-TEST_F(generate_run_test, an_empty_folder_gives_a_pdf_without_pages) {
+struct empty_folder_case {
+  const char* name;
+  bool working_directory;  // the run is given no folder: the working directory, bare
+};
+
+class empty_folder_test : public window_test,
+                          public ::testing::WithParamInterface<empty_folder_case> {};
+
+TEST_P(empty_folder_test, fails_naming_the_folder_and_writes_nothing) {
   working_folder cwd;
-  const QString empty = cwd.make_folder(QStringLiteral("empty"));
-  pic2pdf(empty);
-  EXPECT_EQ(text1->toPlainText(), start_line + closing_text);
-  EXPECT_TRUE(page_sizes(cwd.file(output)).empty());
+  QString folder;
+  QByteArray earlier;
+  if (!GetParam().working_directory) {
+    folder = cwd.make_folder(QStringLiteral("empty"));
+    earlier = make_pdf({{5, 5}});
+    write_bytes(cwd.file(output), earlier);
+  }
+  const QStringList names_before = cwd.names();
+  const QString shown = native(folder.isEmpty() ? QDir::currentPath() : folder);
+  EXPECT_EQ(failure_of([&] { pic2pdf(folder); }),
+            QStringLiteral("the folder %1 has no entries").arg(shown).toStdString());
+  EXPECT_EQ(text1->toPlainText(), start_line);
+  EXPECT_EQ(cwd.names(), names_before);
+  if (!earlier.isEmpty()) {
+    EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(folders, empty_folder_test,
+                         ::testing::Values(empty_folder_case{"named", false},
+                                           empty_folder_case{"working_directory", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quirefold::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace quirefold {
@@ -104,6 +105,110 @@ TEST(jpeg_markers, damaged_or_foreign_bytes_give_no_header) {
   for (std::size_t n = 0; n < cases.size(); ++n) {
     EXPECT_FALSE(read_jpeg_header(cases[n]).has_value()) << "case " << n;
   }
+}
+
+// A frame header with its components' ids, each sampled 1x1.
+bytes frame_of(int n, const bytes& ids) {
+  bytes body{8, 0, 16, 0, 16, static_cast<unsigned char>(ids.size())};
+  for (const unsigned char id : ids) {
+    body.insert(body.end(), {id, 0x11, 0});
+  }
+  return segment(static_cast<unsigned char>(0xC0 + n), body);
+}
+
+// A scan header of components `ids` over coefficients first..last at bits
+// `bits` (high nibble: the previous bit, low: this one), then `data`.
+bytes scan(const bytes& ids, int first, int last, int bits, const bytes& data) {
+  bytes body{static_cast<unsigned char>(ids.size())};
+  for (const unsigned char id : ids) {
+    body.insert(body.end(), {id, 0});
+  }
+  body.insert(body.end(), {static_cast<unsigned char>(first), static_cast<unsigned char>(last),
+                           static_cast<unsigned char>(bits)});
+  bytes out = segment(0xDA, body);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+const bytes end_marker{0xFF, 0xD9};
+// Entropy-coded data with a stuffed 0xFF, a restart marker and fill bytes.
+const bytes coded{0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xFF, 0xD1, 0x78};
+
+const bytes progressive_scans = [] {
+  bytes out;
+  for (const bytes& part : {scan({1, 2}, 0, 0, 0x01, coded), scan({1}, 1, 63, 0x01, coded),
+                            scan({2}, 1, 63, 0x00, coded), scan({1, 2}, 0, 0, 0x10, coded),
+                            scan({1}, 1, 63, 0x10, coded)}) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}();
+
+struct extent_case {
+  const char* name;
+  bytes file;
+  std::size_t end;  // SIZE_MAX: the whole file
+  bool end_marker;
+  bool scans_cover_image;
+};
+
+class jpeg_extent_test : public ::testing::TestWithParam<extent_case> {};
+
+TEST_P(jpeg_extent_test, finds_where_the_picture_ends_and_whether_its_scans_cover_it) {
+  const extent_case& c = GetParam();
+  const auto extent = read_jpeg_extent(c.file);
+  ASSERT_TRUE(extent.has_value());
+  EXPECT_EQ(extent->end, c.end == SIZE_MAX ? c.file.size() : c.end);
+  EXPECT_EQ(extent->end_marker, c.end_marker);
+  EXPECT_EQ(extent->scans_cover_image, c.scans_cover_image);
+}
+
+const bytes baseline = jpeg({comment, frame_of(0, {1, 2, 3}), scan({1, 2, 3}, 0, 63, 0, coded)});
+const bytes progressive = jpeg({frame_of(2, {1, 2}), tables, progressive_scans});
+
+bytes with(bytes file, const bytes& tail) {
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+bytes cut(bytes file, std::size_t size) {
+  file.resize(size);
+  return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    jpeg_markers, jpeg_extent_test,
+    ::testing::Values(
+        extent_case{"baseline", with(baseline, end_marker), baseline.size() + 2, true, true},
+        extent_case{"a_trailer_is_left_out",
+                    with(with(baseline, end_marker), with(coded, end_marker)), baseline.size() + 2,
+                    true, true},
+        extent_case{"only_the_end_marker_missing", baseline, SIZE_MAX, false, true},
+        extent_case{"cut_inside_the_scan", cut(baseline, baseline.size() - 5), SIZE_MAX, false,
+                    true},
+        extent_case{"cut_between_stuffed_ff_and_its_zero", cut(baseline, baseline.size() - 9),
+                    SIZE_MAX, false, true},
+        extent_case{"cut_inside_a_segment", cut(baseline, 12), SIZE_MAX, false, false},
+        extent_case{"a_component_without_a_scan",
+                    jpeg({frame_of(1, {1, 2}), scan({1}, 0, 63, 0, coded), end_marker}), SIZE_MAX,
+                    true, false},
+        extent_case{
+            "components_in_scans_of_their_own",
+            jpeg({frame_of(1, {1, 2}), scan({1}, 0, 63, 0, coded), scan({2}, 0, 63, 0, coded)}),
+            SIZE_MAX, false, true},
+        extent_case{"progressive", with(progressive, end_marker), progressive.size() + 2, true,
+                    true},
+        extent_case{"progressive_without_its_end_marker", progressive, SIZE_MAX, false, true},
+        extent_case{"progressive_ending_between_scans",
+                    cut(progressive, progressive.size() - scan({1}, 1, 63, 0x10, coded).size()),
+                    SIZE_MAX, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(jpeg_markers, bytes_that_are_no_jpeg_or_hold_no_marker_where_one_belongs_give_no_extent) {
+  EXPECT_FALSE(read_jpeg_extent(bytes{}).has_value());
+  EXPECT_FALSE(read_jpeg_extent(bytes{0x89, 'P', 'N', 'G'}).has_value());
+  EXPECT_FALSE(read_jpeg_extent(jpeg({comment, {0x12, 0x34}, end_marker})).has_value());
+  EXPECT_FALSE(read_jpeg_extent(jpeg({{0xFF, 0xFE, 0x00, 0x01}})).has_value());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "linux_scratch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace quirefold::testing {
 
@@ -48,6 +50,12 @@ bool holds_file_in(qint64 pid, const QString& folder) {
 }
 
 bool make_fifo(const QString& path) { return run(QStringLiteral("mkfifo"), {path}); }
+
+bool make_device_like(const QString& path, const QString& like) {
+  struct stat device {};
+  return ::stat(QFile::encodeName(like).constData(), &device) == 0 &&
+         ::mknod(QFile::encodeName(path).constData(), device.st_mode, device.st_rdev) == 0;
+}
 
 bool send_interrupt(qint64 pid) { return ::kill(pid_t(pid), SIGINT) == 0; }
 

@@ -32,6 +32,10 @@ bool holds_file_in(qint64 pid, const QString& folder);
 // A named pipe at `path`; false when it cannot be made.
 bool make_fifo(const QString& path);
 
+// A device node at `path` with the numbers of the device `like` (a second
+// /dev/null, say); false when it cannot be made (it needs root).
+bool make_device_like(const QString& path, const QString& like);
+
 // Sends process `pid` the signal of Ctrl-C (SIGINT); false when it cannot.
 bool send_interrupt(qint64 pid);
 

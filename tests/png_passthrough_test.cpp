@@ -1,7 +1,9 @@
 #include "assembly/png_passthrough.h"
 
+#include "assembly/pdf_assembly.h"
 #include "support.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,131 @@ TEST(png_passthrough, refuses_damaged_files_with_the_reason) {
     EXPECT_EQ(failure_of(c.file), std::string("damaged PNG image: ") + c.reason);
   }
 }
+
+// The pixel check left for later finds what the whole check finds, with
+// the same reason; rows over 64 MiB are streamed rather than inflated at
+// once.
+struct later_case {
+  const char* name;
+  int width;
+  int height;
+  QByteArray rows;     // zero-filter rows of 8-bit grey, possibly damaged
+  QByteArray zlib;     // "": the rows compressed as they are
+  const char* reason;  // "": none
+};
+
+class png_later_check_test : public ::testing::TestWithParam<later_case> {};
+
+TEST_P(png_later_check_test, finds_what_the_whole_check_finds) {
+  const later_case& c = GetParam();
+  const QByteArray zlib = c.zlib.isEmpty() ? qCompress(c.rows).mid(4) : c.zlib;
+  const QByteArray file = make_png(c.width, c.height, 8, 0, {}).left(8 + 25) +
+                          png_file_chunk({"IDAT", zlib}) + png_file_chunk({"IEND", {}});
+  const std::string whole = failure_of(file);
+  std::string later = "no failure";
+  try {
+    const auto pixels = png_passthrough(bytes_of(file), false);
+    ASSERT_TRUE(pixels.has_value());
+    check_png_rows(*pixels);
+  } catch (const damaged_png& failure) {
+    later = failure.what();
+  }
+  const std::string expected =
+      *c.reason == '\0' ? "no failure" : std::string("damaged PNG image: ") + c.reason;
+  EXPECT_EQ(whole, expected);
+  EXPECT_EQ(later, expected);
+}
+
+QByteArray bad_filter_rows() {
+  QByteArray rows = plain_rows(4, 10);
+  rows[2 * 11] = '\x05';
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, png_later_check_test,
+    ::testing::Values(
+        later_case{"good", 10, 4, plain_rows(4, 10), {}, ""},
+        later_case{"bad_filter",
+                   10,
+                   4,
+                   bad_filter_rows(),
+                   {},
+                   "a row of its pixel data has an unknown filter type"},
+        later_case{"short",
+                   10,
+                   4,
+                   plain_rows(3, 10),
+                   {},
+                   "its pixel data does not match the image's size"},
+        later_case{
+            "long", 10, 4, plain_rows(5, 10), {}, "its pixel data does not match the image's size"},
+        later_case{"cut_off",
+                   10,
+                   4,
+                   {},
+                   qCompress(plain_rows(4, 10)).mid(4).left(20),
+                   "its pixel data is cut off"},
+        later_case{"corrupt",
+                   10,
+                   4,
+                   {},
+                   QByteArray("\x78\x9c\xff\xff\xff\xff", 6),
+                   "its pixel data is corrupt"},
+        // 8200 rows of 8192 bytes and their filter bytes: over 64 MiB.
+        later_case{"streamed_good", 8192, 8200, QByteArray(8200 * 8193, '\0'), {}, ""},
+        later_case{"streamed_short",
+                   8192,
+                   8200,
+                   QByteArray(8199 * 8193, '\0'),
+                   {},
+                   "its pixel data does not match the image's size"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bind run checks carried PNGs on a second thread; a damaged one still
+// stops the run, named with the reason, whichever its place, and leaves
+// the output alone.
+struct run_case {
+  const char* name;
+  int damaged;  // which of five entries, from 1
+};
+
+class png_run_test : public ::testing::TestWithParam<run_case> {};
+
+TEST_P(png_run_test, a_damaged_png_stops_the_run_naming_it) {
+  working_folder dir;
+  const QString folder = dir.make_folder(QStringLiteral("scans"));
+  const QByteArray good = make_png(300, 200, 8, 0, plain_rows(200, 300));
+  QString damaged;
+  for (int i = 1; i <= 5; ++i) {
+    const QString path = folder + QStringLiteral("/%1.png").arg(i);
+    if (i == GetParam().damaged) {
+      write_bytes(path, make_png(300, 200, 8, 0, plain_rows(199, 300)));
+      damaged = path;
+    } else {
+      write_bytes(path, good);
+    }
+  }
+  const QString output = dir.file(QStringLiteral("bound.pdf"));
+  const QByteArray earlier("an earlier output");
+  write_bytes(output, earlier);
+  std::string report = "no failure";
+  try {
+    bind_folder(folder, output, [](const QString&) {});
+  } catch (const std::exception& failure) {
+    report = failure.what();
+  }
+  const std::string reason = "\": damaged PNG image: its pixel data does not match the image's size";
+  EXPECT_NE(report.find("entry \"" + QDir::toNativeSeparators(damaged).toStdString() + reason),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(read_bytes(output), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(places, png_run_test,
+                         ::testing::Values(run_case{"first", 1}, run_case{"middle", 3},
+                                           run_case{"last", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quirefold::testing

@@ -189,7 +189,9 @@ void x_server::ask_to_close(unsigned long window) const {
   event.xclient.data.l[0] = long(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display.get(), window, False, NoEventMask, &event);
-  XFlush(display.get());
+  // The round trip makes sure the server has read the request before the
+  // connection ends: a client that hangs up at once may lose it under load.
+  XSync(display.get(), False);
 }
 
 }  // namespace quirefold::testing

@@ -1,6 +1,7 @@
 #include "assembly/decoded_pixels.h"
 
 #include <zlib.h>
+#include <QCoreApplication>
 
 #include <QColorSpace>
 #include <QImage>
@@ -14,7 +15,7 @@ buffer_owner deflated(const std::vector<unsigned char>& samples) {
   buffer_owner zlib(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size); }));
   if (compress2(zlib->data, &size, samples.data(), static_cast<uLong>(samples.size()),
                 Z_DEFAULT_COMPRESSION) != Z_OK) {
-    fail(QStringLiteral("cannot compress its pixels"));
+    fail(QCoreApplication::translate("image", "cannot compress its pixels"));
   }
   zlib->len = size;
   return zlib;
@@ -37,8 +38,10 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
 void check_decodable_size(fz_image* image) {
   const auto pixels = static_cast<std::uint64_t>(image->w) * static_cast<std::uint64_t>(image->h);
   if (pixels > max_decoded_pixels) {
-    fail(QStringLiteral("it is %1 × %2 pixels, more than the %3 million pixels it may have "
-                        "to be decoded")
+    fail(QCoreApplication::translate(
+             "image",
+             "it is %1 × %2 pixels, more than the %3 million pixels it may have "
+             "to be decoded")
              .arg(image->w)
              .arg(image->h)
              .arg(max_decoded_pixels / 1000000));

@@ -4,6 +4,8 @@
 #include "assembly/jpeg_streams.h"
 #include "assembly/page_size.h"
 
+#include <QCoreApplication>
+
 namespace quirefold {
 
 namespace {
@@ -13,7 +15,7 @@ void add_document_pages(pdf_document* scratch, fz_document* document) {
   // A damaged file that MuPDF repairs into nothing would otherwise pass as
   // converted, adding no page.
   if (count == 0) {
-    fail(QStringLiteral("it has no page that MuPDF can read"));
+    fail(QCoreApplication::translate("document", "it has no page that MuPDF can read"));
   }
   pdf_document* const pdf =
       mupdf_call([&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document); });
@@ -71,14 +73,15 @@ void append_pdf_bytes(pdf_document* doc, fz_buffer* pdfbytes, bool from_image_fi
 
 document_owner open_document(fz_buffer* file, const QByteArray& magic) {
   if (!mupdf_call([&](fz_context* ctx) { return fz_recognize_document(ctx, magic.constData()); })) {
-    fail(QStringLiteral("it is neither an image nor a document kind that MuPDF reads"));
+    fail(QCoreApplication::translate(
+        "document", "it is neither an image nor a document kind that MuPDF reads"));
   }
   const stream_owner stream(mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, file); }));
   document_owner document(mupdf_call([&](fz_context* ctx) {
     return fz_open_document_with_stream(ctx, magic.constData(), stream.get());
   }));
   if (mupdf_call([&](fz_context* ctx) { return fz_needs_password(ctx, document.get()); })) {
-    fail(QStringLiteral("it is protected by a password"));
+    fail(QCoreApplication::translate("document", "it is protected by a password"));
   }
   return document;
 }

@@ -7,6 +7,7 @@
 #include "assembly/image_page.h"
 #include "assembly/tiff_check.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <exception>
@@ -16,7 +17,8 @@ namespace quirefold {
 
 namespace {
 
-size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
+size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
+                 pixel_checks* checks) {
   buffer_owner file = read_regular_file(entry, keep);
   const size_t size = file->len;
   const int format = image_format(file.get());
@@ -38,7 +40,7 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
     }
   }
   if (is_single_image(file.get(), format)) {
-    const image_owner image = load_image(file.get(), format);
+    const image_owner image = load_image(file.get(), format, checks);
     if (keeps_its_data(image.get())) {
       add_image_page(doc, image.get());
     } else {
@@ -59,11 +61,19 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
 
 }  // namespace
 
-size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep) {
+void fail_entry(const QString& entry, const QString& reason) {
+  fail(QCoreApplication::translate("entry", "entry \"%1\": %2").arg(entry, reason));
+}
+
+size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
+                    pixel_checks* checks) {
   try {
-    return add_entry(doc, entry, keep);
+    if (checks != nullptr) {
+      checks->start_entry(entry);
+    }
+    return add_entry(doc, entry, keep, checks);
   } catch (const std::exception& failure) {
-    fail(QStringLiteral("entry \"%1\": %2").arg(entry, QString::fromStdString(failure.what())));
+    fail_entry(entry, QString::fromStdString(failure.what()));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assembly/entry_file.h"
+#include "assembly/pixel_checks.h"
 
 namespace quirefold {
 
@@ -12,9 +13,15 @@ namespace quirefold {
 // gets its page drawn into `doc` directly.
 // With `keep`, the entry's file may be mapped rather than read; its
 // mapping joins `keep` and must outlive `doc`'s use of its data.
+// With `checks`, the pixel data check of a carried PNG may run there,
+// after this returns.
 // Returns the entry's size in bytes.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
-size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr);
+// The report of an entry that cannot go in: the entry and why.
+[[noreturn]] void fail_entry(const QString& entry, const QString& reason);
+
+size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
+                    pixel_checks* checks = nullptr);
 
 }  // namespace quirefold

@@ -1,6 +1,7 @@
 #include "assembly/entry_file.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,19 +12,20 @@ namespace quirefold {
 buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
   const QFileInfo info(entry);
   if (info.isDir()) {
-    fail(QStringLiteral("it is a folder, not an image or document"));
+    fail(QCoreApplication::translate("entry", "it is a folder, not an image or document"));
   }
   if (!info.exists()) {
-    fail(QStringLiteral("it no longer exists"));
+    fail(QCoreApplication::translate("entry", "it no longer exists"));
   }
   // A pipe or a device could block the window for good when read.
   if (!info.isFile()) {
-    fail(QStringLiteral("it is not a regular file (a pipe, socket or device)"));
+    fail(QCoreApplication::translate("entry",
+                                     "it is not a regular file (a pipe, socket or device)"));
   }
   auto mapped = std::make_unique<QFile>(entry);
   QFile& file = *mapped;
   if (!file.open(QIODevice::ReadOnly)) {
-    fail(QStringLiteral("cannot open it: %1").arg(file.errorString()));
+    fail(QCoreApplication::translate("entry", "cannot open it: %1").arg(file.errorString()));
   }
   const auto size = static_cast<size_t>(std::max<qint64>(file.size(), 0));
   if (keep != nullptr && size > 0) {
@@ -37,7 +39,7 @@ buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
   buffer_owner buffer(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size + 1); }));
   const qint64 got = file.read(reinterpret_cast<char*>(buffer->data), static_cast<qint64>(size));
   if (got < 0 || file.error() != QFileDevice::NoError) {
-    fail(QStringLiteral("cannot read it: %1").arg(file.errorString()));
+    fail(QCoreApplication::translate("entry", "cannot read it: %1").arg(file.errorString()));
   }
   buffer->len = static_cast<size_t>(got);
   // It grew since it was measured: take the rest too.

@@ -1,17 +1,23 @@
 #include "assembly/image_loading.h"
 
 #include "assembly/decoded_pixels.h"
+#include "assembly/jpeg_data_check.h"
 #include "assembly/jpeg_markers.h"
+#include "assembly/pixel_checks.h"
 #include "assembly/png_passthrough.h"
+#include "assembly/png_reader.h"
 #include "assembly/pnm_reader.h"
 
 #include <QByteArrayView>
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 
 #include <cstring>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace quirefold {
 
@@ -21,7 +27,8 @@ namespace {
 // MuPDF as a Flate stream with the PNG predictor. The colour space and the
 // resolution come from MuPDF's own reading of the file, so the page gets
 // the same size as MuPDF's ordinary path gives it.
-image_owner png_image(fz_buffer* file, const png_pixels& pixels) {
+// With `checks`, its rows are checked there; else they were checked.
+image_owner png_image(fz_buffer* file, const png_pixels& pixels, pixel_checks* checks) {
   const image_owner info(
       mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
   buffer_owner zlib(
@@ -29,6 +36,17 @@ image_owner png_image(fz_buffer* file, const png_pixels& pixels) {
   for (const auto& part : pixels.zlib) {
     std::memcpy(zlib->data + zlib->len, part.data(), part.size());
     zlib->len += part.size();
+  }
+  if (checks != nullptr) {
+    // A mapped file stays as it is while the checks run; a file read into
+    // memory goes with its buffer, so the check gets a copy of its own.
+    std::shared_ptr<const std::vector<unsigned char>> copy;
+    png_pixels checked = pixels;
+    if (!file->shared) {
+      copy = std::make_shared<const std::vector<unsigned char>>(zlib->data, zlib->data + zlib->len);
+      checked.zlib = {std::span<const unsigned char>(*copy)};
+    }
+    checks->run([checked = std::move(checked), copy] { check_png_rows(checked); });
   }
   fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
@@ -49,13 +67,50 @@ image_owner png_image(fz_buffer* file, const png_pixels& pixels) {
   }));
 }
 
+// A 16-bit PNG that a PDF cannot carry as it is, decoded at its own depth
+// and stored without loss, its alpha as a 16-bit soft mask. Colour space
+// and resolution come from MuPDF's reading of the file, as in png_image.
+image_owner deep_png_image(fz_buffer* file) {
+  const image_owner info(
+      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  check_decodable_size(info.get());
+  const png16_image decoded = decode_png16(std::span<const unsigned char>(file->data, file->len));
+  int xres = 0;
+  int yres = 0;
+  fz_image_resolution(info.get(), &xres, &yres);
+  image_owner mask;
+  if (!decoded.alpha.empty()) {
+    mask = flate_image(decoded.width, decoded.height, 16, fz_device_gray(mupdf_context()), xres,
+                       yres, decoded.alpha, nullptr);
+  }
+  return flate_image(decoded.width, decoded.height, 16, info->colorspace, xres, yres,
+                     decoded.colour, mask.get());
+}
+
+// Cuts a JPEG's buffer after its end marker: what follows (a trailer, the
+// video of a phone's motion photo) is no part of the picture. One that
+// ends before its end marker is refused where its scans stop short, which
+// would show as a grey band.
+void keep_jpeg_picture(fz_buffer* file) {
+  const std::span<const unsigned char> bytes(file->data, file->len);
+  const auto extent = read_jpeg_extent(bytes);
+  if (!extent) {
+    return;
+  }
+  if (!extent->end_marker && (!extent->scans_cover_image || jpeg_data_ends_early(bytes))) {
+    fail(QCoreApplication::translate("jpeg", "truncated: the picture data ends early"));
+  }
+  file->len = extent->end;
+}
+
 // A JPEG as PDF readers show it: carried unchanged where they decode its
 // coding, with the Decode array that Adobe's inverted CMYK and YCCK need;
 // otherwise decoded, to be stored without loss, or refused.
 image_owner faithful_jpeg(fz_buffer* file, image_owner image) {
   const auto header = read_jpeg_header(std::span<const unsigned char>(file->data, file->len));
   if (!header) {
-    fail(QStringLiteral("damaged JPEG image: its markers end before its frame header"));
+    fail(QCoreApplication::translate(
+        "image", "damaged JPEG image: its markers end before its frame header"));
   }
   if (readers_decode(*header)) {
     if (!has_inverted_samples(*header)) {
@@ -85,7 +140,8 @@ image_owner faithful_jpeg(fz_buffer* file, image_owner image) {
   try {
     return decoded_image(image.get());
   } catch (const mupdf_error& failure) {
-    fail(QStringLiteral("it is a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
+    fail(QCoreApplication::translate(
+             "image", "it is a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
              .arg(QString::fromStdString(jpeg_coding_name(*header)),
                   QString::fromStdString(failure.what())));
   }
@@ -95,9 +151,11 @@ image_owner faithful_jpeg(fz_buffer* file, image_owner image) {
 // MuPDF has no colour management: it would show such colours as sRGB.
 bool has_foreign_profile(fz_buffer* file) {
   const QByteArrayView bytes(file->data, static_cast<qsizetype>(file->len));
-  const qsizetype chunk = bytes.indexOf(QByteArrayView("iCCP"));
+  // The profile comes before the pixel data: only that far is looked at,
+  // not the whole of a large file.
   const qsizetype data = bytes.indexOf(QByteArrayView("IDAT"));
-  if (chunk < 0 || (data >= 0 && chunk > data)) {
+  const qsizetype chunk = (data >= 0 ? bytes.first(data) : bytes).indexOf(QByteArrayView("iCCP"));
+  if (chunk < 0) {
     return false;
   }
   const QImage image = QImage::fromData(file->data, static_cast<int>(file->len));
@@ -106,16 +164,22 @@ bool has_foreign_profile(fz_buffer* file) {
 
 }  // namespace
 
-image_owner load_image(fz_buffer* file, int format) {
+image_owner load_image(fz_buffer* file, int format, pixel_checks* checks) {
+  if (format == FZ_IMAGE_JPEG) {
+    keep_jpeg_picture(file);
+  }
   if (format == FZ_IMAGE_PNG && has_foreign_profile(file)) {
     if (image_owner converted = qt_decoded_image(file, true)) {
       return converted;
     }
   }
   if (format == FZ_IMAGE_PNG) {
-    if (const auto pixels =
-            png_passthrough(std::span<const unsigned char>(file->data, file->len))) {
-      return png_image(file, *pixels);
+    const std::span<const unsigned char> bytes(file->data, file->len);
+    if (const auto pixels = png_passthrough(bytes, checks == nullptr)) {
+      return png_image(file, *pixels, checks);
+    }
+    if (is_sixteen_bit_png(bytes)) {
+      return deep_png_image(file);
     }
   }
   fz_image* made = nullptr;

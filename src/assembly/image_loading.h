@@ -9,8 +9,12 @@
 
 namespace quirefold {
 
-// The image in `file`, of MuPDF's image format `format`.
-image_owner load_image(fz_buffer* file, int format);
+class pixel_checks;
+
+// The image in `file`, of MuPDF's image format `format`. A JPEG's `file`
+// is cut after its end marker. With `checks`, the pixel data check of a
+// carried PNG may run there, later.
+image_owner load_image(fz_buffer* file, int format, pixel_checks* checks = nullptr);
 
 // The images of a PNM file, one a page; empty for any other file and for
 // a float map, which MuPDF reads.

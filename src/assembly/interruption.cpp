@@ -14,6 +14,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void request_interruption() noexcept { requested.store(true, std::memory_order_relaxed); }
 
+void clear_interruption_request() noexcept { requested.store(false, std::memory_order_relaxed); }
+
 bool interruption_requested() noexcept { return requested.load(std::memory_order_relaxed); }
 
 void throw_if_interrupted() {

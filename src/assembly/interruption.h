@@ -15,6 +15,9 @@ class run_interrupted : public std::runtime_error {
 // signal handler or another thread.
 void request_interruption() noexcept;
 
+// Forgets a stop asked for before: a new window starts without one.
+void clear_interruption_request() noexcept;
+
 // Whether a stop was asked for.
 bool interruption_requested() noexcept;
 

@@ -1,7 +1,10 @@
 #include "assembly/jpeg_markers.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace quirefold {
 
@@ -21,7 +24,143 @@ bool has_no_length(unsigned char marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
+constexpr unsigned char eoi = 0xD9;
+constexpr unsigned char sos = 0xDA;
+
+bool is_progressive(unsigned char marker) {
+  return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// Which coefficients of each component the scans so far code, and to
+// which bit: a progressive image is whole once every coefficient is
+// refined down to bit 0, a sequential one once each component had a scan.
+class scan_coverage {
+ public:
+  void frame(unsigned char marker, std::span<const unsigned char> segment) {
+    if (framed_ || segment.size() < 6) {
+      return;  // a hierarchical image's later frames code the same components
+    }
+    framed_ = true;
+    progressive_ = is_progressive(marker);
+    const std::size_t count = segment[5];
+    for (std::size_t n = 0; n < count && 6 + 3 * n < segment.size(); ++n) {
+      components_.push_back({segment[6 + 3 * n], {}});
+      components_.back().lowest_bit.fill(never);
+    }
+  }
+
+  void scan(std::span<const unsigned char> segment) {
+    if (segment.empty() || segment.size() < 1 + 2 * std::size_t{segment[0]} + 3) {
+      return;
+    }
+    const std::size_t count = segment[0];
+    const std::size_t first = progressive_ ? segment[1 + 2 * count] : 0;
+    const std::size_t last = progressive_ ? std::min<std::size_t>(segment[2 + 2 * count], 63) : 63;
+    const unsigned char bit = progressive_ ? segment[3 + 2 * count] & 0x0F : 0;
+    for (std::size_t n = 0; n < count; ++n) {
+      for (component& c : components_) {
+        if (c.id != segment[1 + 2 * n]) {
+          continue;
+        }
+        for (std::size_t k = first; k <= last; ++k) {
+          c.lowest_bit[k] = std::min(c.lowest_bit[k], bit);
+        }
+      }
+    }
+  }
+
+  bool whole() const {
+    return !components_.empty() &&
+           std::all_of(components_.begin(), components_.end(), [](const component& c) {
+             return std::all_of(c.lowest_bit.begin(), c.lowest_bit.end(),
+                                [](unsigned char bit) { return bit == 0; });
+           });
+  }
+
+ private:
+  static constexpr unsigned char never = 0xFF;
+  struct component {
+    unsigned char id;
+    std::array<unsigned char, 64> lowest_bit;
+  };
+  bool framed_ = false;
+  bool progressive_ = false;
+  std::vector<component> components_;
+};
+
+// Where the entropy-coded data that starts at `at` ends: at the first
+// marker other than a stuffed zero or a restart marker, or at the end of
+// `file`.
+std::size_t entropy_data_end(std::span<const unsigned char> file, std::size_t at) {
+  while (at < file.size()) {
+    const void* found = std::memchr(file.data() + at, marker_prefix, file.size() - at);
+    if (found == nullptr) {
+      return file.size();
+    }
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - file.data());
+    if (at + 1 >= file.size()) {
+      return file.size();
+    }
+    const unsigned char next = file[at + 1];
+    if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+      at += 2;
+    } else if (next == marker_prefix) {
+      ++at;  // fill bytes before a marker
+    } else {
+      return at;
+    }
+  }
+  return file.size();
+}
+
 }  // namespace
+
+std::optional<jpeg_extent> read_jpeg_extent(std::span<const unsigned char> file) {
+  if (file.size() < 2 || file[0] != marker_prefix || file[1] != soi) {
+    return std::nullopt;
+  }
+  scan_coverage coverage;
+  const auto cut = [&] { return jpeg_extent{file.size(), false, coverage.whole()}; };
+  std::size_t at = 2;
+  for (;;) {
+    if (at + 1 >= file.size()) {
+      return cut();
+    }
+    if (file[at] != marker_prefix) {
+      return std::nullopt;
+    }
+    const unsigned char marker = file[at + 1];
+    if (marker == marker_prefix) {
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == eoi) {
+      return jpeg_extent{at, true, coverage.whole()};
+    }
+    if (has_no_length(marker)) {
+      continue;
+    }
+    if (file.size() - at < 2) {
+      return cut();
+    }
+    const std::size_t length = (std::size_t{file[at]} << 8) | file[at + 1];
+    if (length < 2) {
+      return std::nullopt;
+    }
+    if (length > file.size() - at) {
+      return cut();
+    }
+    const std::span<const unsigned char> segment = file.subspan(at + 2, length - 2);
+    at += length;
+    if (is_frame_header(marker)) {
+      coverage.frame(marker, segment);
+    } else if (marker == sos) {
+      coverage.scan(segment);
+      at = entropy_data_end(file, at);
+    }
+  }
+}
 
 std::optional<jpeg_header> read_jpeg_header(std::span<const unsigned char> file) {
   if (file.size() < 4 || file[0] != marker_prefix || file[1] != soi) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,19 @@ struct jpeg_header {
 // the bytes are not a JPEG or end before a frame header; every length is
 // checked against the data.
 std::optional<jpeg_header> read_jpeg_header(std::span<const unsigned char> file);
+
+// How far a JPEG's picture goes, found by walking its marker segments and
+// the entropy-coded data of every scan, without decoding.
+struct jpeg_extent {
+  std::size_t end = 0;             // through the end marker, or all the bytes there are
+  bool end_marker = false;         // the end marker (EOI) was reached
+  bool scans_cover_image = false;  // the scans code every component, progressive ones every
+                                   // coefficient to its last bit, if the last scan is whole
+};
+
+// The extent of the picture in `file`; std::nullopt when the bytes are not
+// a JPEG or hold something other than markers where a marker belongs.
+std::optional<jpeg_extent> read_jpeg_extent(std::span<const unsigned char> file);
 
 // Whether PDF readers decode such data: Huffman-coded baseline, extended or
 // progressive (SOF0, SOF1, SOF2), 8 bits per sample, 1, 3 or 4 components.

@@ -3,6 +3,7 @@
 #include "assembly/decoded_pixels.h"
 #include "assembly/jpeg_markers.h"
 
+#include <QCoreApplication>
 #include <span>
 #include <vector>
 
@@ -40,7 +41,7 @@ void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_header& header) 
   try {
     loaded = mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, pdf, dict); });
   } catch (const mupdf_error& failure) {
-    fail(QStringLiteral("it holds a %1 that MuPDF cannot read (%2)")
+    fail(QCoreApplication::translate("document", "it holds a %1 that MuPDF cannot read (%2)")
              .arg(QString::fromStdString(jpeg_coding_name(header)),
                   QString::fromStdString(failure.what())));
   }
@@ -49,9 +50,11 @@ void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_header& header) 
   try {
     plain = decode_plain(image.get());
   } catch (const mupdf_error& failure) {
-    fail(QStringLiteral("it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
-             .arg(QString::fromStdString(jpeg_coding_name(header)),
-                  QString::fromStdString(failure.what())));
+    fail(
+        QCoreApplication::translate(
+            "document", "it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
+            .arg(QString::fromStdString(jpeg_coding_name(header)),
+                 QString::fromStdString(failure.what())));
   }
   fz_context* ctx = mupdf_context();
   const enum fz_colorspace_type type = fz_colorspace_type(ctx, plain.colorspace);
@@ -89,7 +92,8 @@ void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
              pdf_dict_get_int(ctx, dict.get(), PDF_NAME(Height)) <= 0;
     });
     if (empty) {
-      fail(QStringLiteral("it holds an image of no width or height, which readers cannot draw"));
+      fail(QCoreApplication::translate(
+          "document", "it holds an image of no width or height, which readers cannot draw"));
     }
     if (!is_jpeg_image(dict.get())) {
       continue;
@@ -98,8 +102,8 @@ void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
         mupdf_call([&](fz_context* ctx) { return pdf_load_raw_stream_number(ctx, pdf, num); }));
     const auto header = read_jpeg_header(std::span<const unsigned char>(data->data, data->len));
     if (!header) {
-      fail(
-          QStringLiteral("it holds a damaged JPEG image: its markers end before its frame header"));
+      fail(QCoreApplication::translate(
+          "document", "it holds a damaged JPEG image: its markers end before its frame header"));
     }
     const bool has_decode = mupdf_call([&](fz_context* ctx) {
       return pdf_dict_get(ctx, dict.get(), PDF_NAME(Decode)) != nullptr;

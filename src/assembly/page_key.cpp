@@ -1,6 +1,7 @@
 #include "assembly/page_key.h"
 
 #include <QChar>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringView>
 
@@ -33,10 +34,12 @@ QString name_stem(const QString& name) {
 
 namespace {
 
+// `reason` is marked for translation where it is written.
 [[noreturn]] void refuse(const QString& stem, const char* reason) {
-  throw not_a_page_number(QStringLiteral("\"%1\" is not a whole number (%2)")
-                              .arg(stem, QString::fromUtf8(reason))
-                              .toStdString());
+  throw not_a_page_number(
+      QCoreApplication::translate("page_key", "\"%1\" is not a whole number (%2)")
+          .arg(stem, QCoreApplication::translate("page_key", reason))
+          .toStdString());
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ page_key parse_page_number(const QString& stem) {
       pending_underscore = false;
     } else if (c == '_') {
       if (!after_digit || pending_underscore) {
-        refuse(stem, "an underscore must stand between two digits");
+        refuse(stem, QT_TRANSLATE_NOOP("page_key", "an underscore must stand between two digits"));
       }
       pending_underscore = true;
     } else {
@@ -77,16 +80,17 @@ page_key parse_page_number(const QString& stem) {
     }
   }
   if (digits.empty()) {
-    refuse(stem, "it has no digits where the number should be");
+    refuse(stem, QT_TRANSLATE_NOOP("page_key", "it has no digits where the number should be"));
   }
   if (pending_underscore) {
-    refuse(stem, "an underscore must stand between two digits");
+    refuse(stem, QT_TRANSLATE_NOOP("page_key", "an underscore must stand between two digits"));
   }
   while (at < end && QChar::isSpace(text[at])) {
     ++at;
   }
   if (at != end) {
-    refuse(stem, "only digits, one sign and white space around them may form it");
+    refuse(stem, QT_TRANSLATE_NOOP(
+                     "page_key", "only digits, one sign and white space around them may form it"));
   }
 
   const std::size_t first = digits.find_first_not_of('0');
@@ -99,7 +103,8 @@ page_key stem_key(const QString& entry) {
   try {
     return parse_page_number(name_stem(QFileInfo(entry).fileName()));
   } catch (const not_a_page_number& failure) {
-    throw not_a_page_number(QStringLiteral("entry \"%1\": its name must be a page number, but %2")
+    throw not_a_page_number(QCoreApplication::translate(
+                                "page_key", "entry \"%1\": its name must be a page number, but %2")
                                 .arg(entry, QString::fromStdString(failure.what()))
                                 .toStdString());
   }

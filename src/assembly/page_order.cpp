@@ -2,6 +2,7 @@
 
 #include "assembly/page_key.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -44,7 +45,7 @@ QString from_native_path(const fs::path& path) {
 
 [[noreturn]] void cannot_list(const QString& folder, const std::error_code& error) {
   throw std::runtime_error(
-      QStringLiteral("cannot list the folder \"%1\": %2")
+      QCoreApplication::translate("page_order", "cannot list the folder \"%1\": %2")
           .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
                QString::fromLocal8Bit(error.message()))
           .toStdString());

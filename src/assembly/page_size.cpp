@@ -2,6 +2,7 @@
 
 #include "assembly/mupdf_layer.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace quirefold {
@@ -20,8 +21,10 @@ fz_rect fit_page(fz_rect box, float& scale) {
   // So long and narrow that at the largest size its short side stays under
   // 1 pt: MuPDF reads such a page as 1 x 1 pt, other readers not at all.
   if (shorter > 0.0f && shorter * scale < 1.0f) {
-    fail(QStringLiteral("its page of %1 × %2 pt is too long and narrow: at the largest side "
-                        "PDF readers take, %3 pt, the other would be under 1 pt")
+    fail(QCoreApplication::translate(
+             "page",
+             "its page of %1 × %2 pt is too long and narrow: at the largest side "
+             "PDF readers take, %3 pt, the other would be under 1 pt")
              .arg(double(box.x1 - box.x0))
              .arg(double(box.y1 - box.y0))
              .arg(double(max_page_side)));

@@ -8,6 +8,7 @@
 #include "ui/log_panel.h"
 #include "ui/main_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <chrono>
@@ -22,6 +23,22 @@ void release_mapped(mapped_files& mapped) {
   mupdf_call([](fz_context* ctx) { fz_empty_store(ctx); });
   mapped.clear();
 }
+
+// Runs of the window in progress, nested ones included.
+int active_runs = 0;
+
+// A stop asked for during the window's runs ends them all, and no more:
+// it is forgotten when the outermost one has ended.
+struct run_scope {
+  run_scope() { ++active_runs; }
+  ~run_scope() {
+    if (--active_runs == 0) {
+      clear_interruption_request();
+    }
+  }
+  run_scope(const run_scope&) = delete;
+  run_scope& operator=(const run_scope&) = delete;
+};
 
 // Keeps each log line on screen long enough to be read.
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
@@ -44,20 +61,37 @@ void bind_folder(const QString& img_dir, const QString& output,
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
   const QStringList entries = page_order(img_dir);
+  // A PDF without pages would look like a run that did its work.
+  if (entries.isEmpty()) {
+    fail(QCoreApplication::translate("run", "the folder %1 has no entries")
+             .arg(QDir::toNativeSeparators(img_dir.isEmpty() ? QDir::currentPath() : img_dir)));
+  }
+  // A failure found there is reported before any of a later entry, as if
+  // each entry were checked whole before the next one starts. Declared
+  // after `mapped`, whose files its checks read, so that it ends first.
+  pixel_checks checks;
   size_t held = 0;
   for (const QString& img : entries) {
-    throw_if_interrupted();
-    before_entry(img);
-    held += append_entry(doc.get(), img, &mapped);
+    try {
+      throw_if_interrupted();
+      checks.throw_failure();
+      before_entry(img);
+      held += append_entry(doc.get(), img, &mapped, &checks);
+    } catch (...) {
+      checks.finish();
+      throw;
+    }
     if (held >= memory_budget) {
       // What is built so far goes to the file and leaves memory; the run
       // goes on from the written document, read back only where needed.
       write_spooled(doc.get(), spool, &mapped);
       doc = reopen_spooled(spool);
+      checks.finish();  // they read the mapped files
       release_mapped(mapped);
       held = 0;
     }
   }
+  checks.finish();
   if (spool.file == nullptr || held > 0) {
     write_spooled(doc.get(), spool, &mapped);
   }
@@ -65,15 +99,21 @@ void bind_folder(const QString& img_dir, const QString& output,
   commit_spool(spool);
 }
 
+bool run_in_progress() { return active_runs > 0; }
+
 void pic2pdf(const QString& img_dir) {
+  const run_scope scope;
   clear_log_if_not_blank();
   write_log(QStringLiteral("正在生成PDF，加入\n"));
   refresh_log();
+  // A close of the window handled by the refresh stops the run at once.
+  throw_if_interrupted();
   pause();
   bind_folder(img_dir, QDir::current().filePath(QString::fromLatin1(output_file_name)),
               [](const QString& img) {
                 write_log(img + QLatin1Char('\n'));
                 refresh_log();
+                throw_if_interrupted();
                 scroll_log_to_end();
                 pause();
               });

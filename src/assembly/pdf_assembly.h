@@ -31,4 +31,7 @@ void bind_folder(const QString& img_dir, const QString& output,
 // as it was.
 void pic2pdf(const QString& img_dir);
 
+// Whether a pic2pdf is running, perhaps below a nested command.
+bool run_in_progress();
+
 }  // namespace quirefold

@@ -3,13 +3,16 @@
 #include "assembly/interruption.h"
 #include "platform/disk_sync.h"
 #include "platform/file_copy.h"
+#include "platform/standard_output.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace quirefold {
 
@@ -19,10 +22,48 @@ namespace {
 // they are.
 constexpr size_t output_buffer_size = 1 << 16;
 
-QString shown(const pdf_spool& spool) { return QDir::toNativeSeparators(spool.target); }
+// A chain of symbolic links longer than this is taken for a loop, as the
+// system takes it.
+constexpr int max_links = 40;
+
+bool to_standard_output(const QString& target) {
+  return target == QLatin1String(standard_output_target);
+}
+
+QString shown(const QString& target) {
+  return to_standard_output(target) ? QCoreApplication::translate("output", "standard output")
+                                    : QDir::toNativeSeparators(target);
+}
+
+[[noreturn]] void cannot_write(const QString& target, const QString& reason) {
+  fail(QCoreApplication::translate("output", "cannot write \"%1\": %2").arg(shown(target), reason));
+}
 
 [[noreturn]] void cannot_write(const pdf_spool& spool, const QString& reason) {
-  fail(QStringLiteral("cannot write \"%1\": %2").arg(shown(spool), reason));
+  cannot_write(spool.target, reason);
+}
+
+QString system_reason(const std::error_code& error) {
+  return QString::fromLocal8Bit(error.message().c_str());
+}
+
+// Why a run may not replace a thing of this type; empty for a regular file.
+QString not_replaceable(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::regular:
+      return {};
+    case std::filesystem::file_type::directory:
+      return QCoreApplication::translate("output", "it is a folder, not a regular file");
+    case std::filesystem::file_type::fifo:
+      return QCoreApplication::translate("output", "it is a named pipe (FIFO), not a regular file");
+    case std::filesystem::file_type::socket:
+      return QCoreApplication::translate("output", "it is a socket, not a regular file");
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      return QCoreApplication::translate("output", "it is a device, not a regular file");
+    default:
+      return QCoreApplication::translate("output", "it is not a regular file");
+  }
 }
 
 struct write_target {
@@ -71,9 +112,10 @@ void write_block(fz_context* ctx, void* state, const void* data, size_t size) {
   while (left > 0) {
     const qint64 written = target->file->write(rest, left);
     if (written <= 0) {
-      target->failure = target->file->error() != QFileDevice::NoError
-                            ? target->file->errorString()
-                            : QStringLiteral("the system took no more bytes");
+      target->failure =
+          target->file->error() != QFileDevice::NoError
+              ? target->file->errorString()
+              : QCoreApplication::translate("output", "the system took no more bytes");
       fz_throw(ctx, FZ_ERROR_GENERIC, "write failed");
     }
     rest += written;
@@ -171,12 +213,54 @@ QFileDevice::Permissions permissions_for(const QString& target) {
 }
 
 void create_spool_file(pdf_spool& spool) {
+  if (to_standard_output(spool.target)) {
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("quirefold-XXXXXX.pdf")));
+    if (!file->open()) {
+      cannot_write(spool,
+                   QCoreApplication::translate("output", "cannot make \"%1\": %2")
+                       .arg(QDir::toNativeSeparators(file->fileTemplate()), file->errorString()));
+    }
+    spool.file = std::move(file);
+    return;
+  }
   auto file = std::make_unique<QTemporaryFile>(spool.target);
   if (!file->open()) {
     cannot_write(spool, file->errorString());
   }
   file->setPermissions(permissions_for(spool.target));
   spool.file = std::move(file);
+}
+
+void copy_to_standard_output(pdf_spool& spool) {
+  QTemporaryFile& file = *spool.file;
+  if (!file.seek(0)) {
+    cannot_write(spool, file.errorString());
+  }
+  prepare_standard_output();
+  QFile out;
+  if (!out.open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+    cannot_write(spool, out.errorString());
+  }
+  std::vector<char> block(output_buffer_size);
+  for (;;) {
+    throw_if_interrupted();
+    const qint64 got = file.read(block.data(), static_cast<qint64>(block.size()));
+    if (got < 0) {
+      cannot_write(spool,
+                   QCoreApplication::translate("output", "cannot read back what was written: %1")
+                       .arg(file.errorString()));
+    }
+    if (got == 0) {
+      break;
+    }
+    if (out.write(block.data(), got) != got) {
+      cannot_write(spool, out.errorString());
+    }
+  }
+  if (!out.flush()) {
+    cannot_write(spool, out.errorString());
+  }
 }
 
 }  // namespace
@@ -215,9 +299,9 @@ pdf_owner reopen_spooled(pdf_spool& spool) {
   auto reader = std::make_unique<spool_reader>();
   reader->file.setFileName(spool.file->fileName());
   if (!reader->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    cannot_write(
-        spool,
-        QStringLiteral("cannot read back what was written: %1").arg(reader->file.errorString()));
+    cannot_write(spool,
+                 QCoreApplication::translate("output", "cannot read back what was written: %1")
+                     .arg(reader->file.errorString()));
   }
   spool_reader* const state = reader.get();
   // The stream owns the reader from here on, even when it fails to start.
@@ -232,12 +316,17 @@ pdf_owner reopen_spooled(pdf_spool& spool) {
     spool.reader = state;
     return doc;
   } catch (const mupdf_error& failure) {
-    cannot_write(spool, QStringLiteral("cannot read back what was written: %1")
-                            .arg(QString::fromStdString(failure.what())));
+    cannot_write(spool,
+                 QCoreApplication::translate("output", "cannot read back what was written: %1")
+                     .arg(QString::fromStdString(failure.what())));
   }
 }
 
 void commit_spool(pdf_spool& spool) {
+  if (to_standard_output(spool.target)) {
+    copy_to_standard_output(spool);
+    return;
+  }
   QTemporaryFile& file = *spool.file;
   if (!sync_to_disk(file)) {
     cannot_write(spool, file.errorString());
@@ -249,9 +338,41 @@ void commit_spool(pdf_spool& spool) {
   std::filesystem::rename(QFileInfo(file.fileName()).filesystemFilePath(),
                           QFileInfo(spool.target).filesystemFilePath(), error);
   if (error) {
-    cannot_write(spool, QString::fromStdString(error.message()));
+    cannot_write(spool, system_reason(error));
   }
   file.setAutoRemove(false);
+}
+
+QString output_file_for(const QString& target) {
+  namespace fs = std::filesystem;
+  fs::path path = QFileInfo(target).filesystemFilePath();
+  std::error_code error;
+  int links = 0;
+  // Followed link by link, not made canonical, since the last may lead
+  // nowhere yet.
+  while (fs::is_symlink(fs::symlink_status(path, error))) {
+    if (++links > max_links) {
+      cannot_write(target, QCoreApplication::translate("output", "too many symbolic links"));
+    }
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) {
+      cannot_write(target, system_reason(error));
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+      cannot_write(target, QCoreApplication::translate("output", "the folder \"%1\" does not exist")
+                               .arg(QDir::toNativeSeparators(QFileInfo(folder).filePath())));
+    }
+  } else if (error) {
+    cannot_write(target, system_reason(error));
+  } else if (const QString reason = not_replaceable(status.type()); !reason.isEmpty()) {
+    cannot_write(target, reason);
+  }
+  return QFileInfo(path).filePath();
 }
 
 }  // namespace quirefold

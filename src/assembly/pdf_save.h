@@ -20,6 +20,18 @@ struct spool_reader {
   std::array<unsigned char, 1 << 16> buffer{};
 };
 
+// The target that stands for standard output (-o -): the PDF is built in
+// a temporary file of the system's temporary folder and copied out only
+// when complete.
+inline constexpr char standard_output_target[] = "-";
+
+// The file that writing `target` replaces: `target` itself, or where it is
+// a symbolic link, the file the link leads to (which need not exist yet),
+// so that the link stays a link. Fails, naming `target`, where that is not
+// a regular file (a folder, a device, a named pipe, a socket), which no run
+// may replace, or where its folder does not exist.
+QString output_file_for(const QString& target);
+
 // A new output PDF in the making: a temporary file beside the target that
 // takes the target's place only when complete. Released without commit,
 // it removes the temporary file; an earlier file at the target is never
@@ -41,7 +53,7 @@ void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sour
 pdf_owner reopen_spooled(pdf_spool& spool);
 
 // Puts the written file in place of the target: on the disk, then renamed
-// over the target in one step.
+// over the target in one step; or copied to standard output.
 void commit_spool(pdf_spool& spool);
 
 }  // namespace quirefold

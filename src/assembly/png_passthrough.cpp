@@ -1,11 +1,13 @@
 #include "assembly/png_passthrough.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace quirefold {
@@ -27,8 +29,10 @@ std::uint32_t read_u32(const unsigned char* at) {
 // it holds exactly `height` rows of `row_bytes` each, every one led by a
 // valid filter type. This is what decoding would check, at a fraction of
 // its cost, so that a damaged file is refused now instead of in a reader.
-void check_pixel_data(const png_pixels& pixels, std::size_t row_bytes) {
-  const auto height = static_cast<std::uint32_t>(pixels.height);
+// Streamed through zlib, in bounded memory, and telling why it fails.
+void check_streamed(const std::vector<std::span<const unsigned char>>& zlib, int rows,
+                    std::size_t row_bytes) {
+  const auto height = static_cast<std::uint32_t>(rows);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
     damaged("cannot start inflating its pixel data");
@@ -41,9 +45,9 @@ void check_pixel_data(const png_pixels& pixels, std::size_t row_bytes) {
   bool bad_filter = false;
   std::size_t part = 0;
   while (status == Z_OK && !bad_filter) {
-    if (stream.avail_in == 0 && part < pixels.zlib.size()) {
-      stream.next_in = const_cast<unsigned char*>(pixels.zlib[part].data());
-      stream.avail_in = static_cast<uInt>(pixels.zlib[part].size());
+    if (stream.avail_in == 0 && part < zlib.size()) {
+      stream.next_in = const_cast<unsigned char*>(zlib[part].data());
+      stream.avail_in = static_cast<uInt>(zlib[part].size());
       ++part;
     }
     stream.next_out = chunk.data();
@@ -58,7 +62,7 @@ void check_pixel_data(const png_pixels& pixels, std::size_t row_bytes) {
       }
     }
     produced += got;
-    if (status == Z_BUF_ERROR && (got > 0 || part < pixels.zlib.size())) {
+    if (status == Z_BUF_ERROR && (got > 0 || part < zlib.size())) {
       status = Z_OK;  // room or this chunk ran out, not the data: go on
     }
     if (produced > expected) {
@@ -77,9 +81,83 @@ void check_pixel_data(const png_pixels& pixels, std::size_t row_bytes) {
   }
 }
 
+struct decompressor_drop {
+  void operator()(libdeflate_decompressor* decompressor) const noexcept {
+    libdeflate_free_decompressor(decompressor);
+  }
+};
+
+// libdeflate inflates a whole buffer at once into one of known size, in a
+// fraction of zlib's time; the buffers are kept from one file to the next.
+struct whole_inflate {
+  std::unique_ptr<libdeflate_decompressor, decompressor_drop> decompressor{
+      libdeflate_alloc_decompressor()};
+  std::vector<unsigned char> joined;
+  std::vector<unsigned char> rows;
+};
+
+// Pixel data up to this size is inflated at once; larger data is streamed,
+// so that a huge image of few bytes takes no more memory than a small one.
+constexpr std::uint64_t whole_inflate_limit = std::uint64_t{64} << 20;
+
+// The check of check_streamed, at once; false when the data fails it or
+// cannot be inflated at once.
+bool passes_whole(const std::vector<std::span<const unsigned char>>& zlib, std::size_t zlib_size,
+                  std::size_t row_bytes, std::uint64_t expected) {
+  thread_local whole_inflate scratch;
+  if (!scratch.decompressor) {
+    return false;
+  }
+  const unsigned char* data = zlib.front().data();
+  if (zlib.size() > 1) {
+    scratch.joined.resize(zlib_size);
+    std::size_t at = 0;
+    for (const auto& part : zlib) {
+      std::memcpy(scratch.joined.data() + at, part.data(), part.size());
+      at += part.size();
+    }
+    data = scratch.joined.data();
+  }
+  scratch.rows.resize(std::size_t(expected));
+  std::size_t produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress(scratch.decompressor.get(), data, zlib_size, scratch.rows.data(),
+                                 scratch.rows.size(), &produced);
+  bool passed = result == LIBDEFLATE_SUCCESS && produced == expected;
+  for (std::size_t row = 0; passed && row < produced; row += row_bytes + 1) {
+    passed = scratch.rows[row] <= 4;
+  }
+  // Kept for the next file up to the size of a large photo's rows, not
+  // for the rest of the process after one huge image.
+  constexpr std::size_t kept_limit = std::size_t{16} << 20;
+  if (scratch.rows.capacity() > kept_limit) {
+    scratch.rows = {};
+  }
+  if (scratch.joined.capacity() > kept_limit) {
+    scratch.joined = {};
+  }
+  return passed;
+}
+
+void check_pixel_data(const std::vector<std::span<const unsigned char>>& zlib,
+                      std::size_t zlib_size, int height, std::size_t row_bytes) {
+  const std::uint64_t expected = std::uint64_t(height) * (row_bytes + 1);
+  if (expected <= whole_inflate_limit && passes_whole(zlib, zlib_size, row_bytes, expected)) {
+    return;
+  }
+  // Slower, but it says what is wrong (a cut-off stream and a corrupt one
+  // are alike to libdeflate), and holds no image in memory.
+  check_streamed(zlib, height, row_bytes);
+}
+
 }  // namespace
 
-std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
+void check_png_rows(const png_pixels& pixels) {
+  check_pixel_data(pixels.zlib, pixels.zlib_size, pixels.height, pixels.row_bytes);
+}
+
+std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
+                                          bool check_carried_rows) {
   if (file.size() < png_signature.size() ||
       std::memcmp(file.data(), png_signature.data(), png_signature.size()) != 0) {
     damaged("no PNG signature");
@@ -102,7 +180,7 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
     }
     const unsigned char* data = type + 4;
     const std::uint32_t stored_crc = read_u32(data + length);
-    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), type, 4 + length));
+    const std::uint32_t crc = libdeflate_crc32(0, type, 4 + std::size_t{length});
     if (crc != stored_crc) {
       damaged("the checksum of chunk \"" + std::string(reinterpret_cast<const char*>(type), 4) +
               "\" is wrong");
@@ -164,8 +242,12 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file) {
   if (row_bytes + 1 > std::numeric_limits<std::uint64_t>::max() / std::uint64_t(pixels.height)) {
     damaged("its width or height is zero or too large");
   }
-  check_pixel_data(pixels, row_bytes);
-  if ((color_type != 0 && color_type != 2) || transparency) {
+  pixels.row_bytes = row_bytes;
+  const bool carried = (color_type == 0 || color_type == 2) && !transparency;
+  if (check_carried_rows || !carried) {
+    check_pixel_data(pixels.zlib, pixels.zlib_size, pixels.height, row_bytes);
+  }
+  if (!carried) {
     return std::nullopt;
   }
   pixels.colors = channels[std::size_t(color_type)];

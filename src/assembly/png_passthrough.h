@@ -19,6 +19,7 @@ struct png_pixels {
   // The data of the IDAT chunks, inside the file: joined, one zlib stream.
   std::vector<std::span<const unsigned char>> zlib;
   std::size_t zlib_size = 0;
+  std::size_t row_bytes = 0;  // without the filter byte that leads each row
 };
 
 // A PNG whose structure or pixel data is damaged.
@@ -31,7 +32,14 @@ class damaged_png : public std::runtime_error {
 // pixel data inflates to exactly the image's rows) and returns its pixels
 // when they can go into a PDF unchanged; std::nullopt for a PNG that needs
 // decoding (palette, alpha, transparency, interlacing).
-// Throws damaged_png for a damaged file.
-std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file);
+// Throws damaged_png for a damaged file. Without `check_carried_rows`, the
+// pixel data of an image that it returns is left to check_png_rows.
+std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
+                                          bool check_carried_rows = true);
+
+// The pixel data check that png_passthrough left out: whether the data
+// inflates to exactly the image's rows, each led by a valid filter type.
+// Throws damaged_png. Uses no MuPDF: any thread may run it.
+void check_png_rows(const png_pixels& pixels);
 
 }  // namespace quirefold

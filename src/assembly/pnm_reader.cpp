@@ -1,5 +1,8 @@
 #include "assembly/pnm_reader.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -8,8 +11,9 @@ namespace quirefold {
 
 namespace {
 
-[[noreturn]] void damaged(const std::string& reason) {
-  throw damaged_pnm("damaged PNM image: " + reason);
+[[noreturn]] void damaged(const QString& reason) {
+  throw damaged_pnm(
+      QCoreApplication::translate("pnm", "damaged PNM image: %1").arg(reason).toStdString());
 }
 
 class header_reader {
@@ -48,11 +52,13 @@ class header_reader {
     const std::string text = word();
     if (text.empty() || text.size() > 9 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
-      damaged(std::string("its ") + what + " is not a number");
+      damaged(
+          QCoreApplication::translate("pnm", "its %1 is not a number").arg(QLatin1String(what)));
     }
     const long value = std::stol(text);
     if (value < 1 || value > limit) {
-      damaged(std::string("its ") + what + " is out of range");
+      damaged(
+          QCoreApplication::translate("pnm", "its %1 is out of range").arg(QLatin1String(what)));
     }
     return value;
   }
@@ -60,7 +66,7 @@ class header_reader {
   // The one white-space byte that ends a PGM or PPM header.
   void end_of_header() {
     if (at_ >= file_.size() || std::isspace(file_[at_]) == 0) {
-      damaged("its header does not end before its pixel data");
+      damaged(QCoreApplication::translate("pnm", "its header does not end before its pixel data"));
     }
     ++at_;
   }
@@ -105,7 +111,7 @@ layout read_pam_header(header_reader& reader) {
   for (;;) {
     reader.skip_space();
     if (reader.at_end()) {
-      damaged("its header has no ENDHDR line");
+      damaged(QCoreApplication::translate("pnm", "its header has no ENDHDR line"));
     }
     const std::string key = reader.word();
     if (key == "ENDHDR") {
@@ -127,18 +133,20 @@ layout read_pam_header(header_reader& reader) {
       }
       continue;
     } else {
-      damaged("its header has an unknown line \"" + key + "\"");
+      damaged(QCoreApplication::translate("pnm", "its header has an unknown line \"%1\"")
+                  .arg(QString::fromStdString(key)));
     }
     reader.line();
   }
   if (shape.width == 0 || shape.height == 0 || shape.depth == 0 || shape.maxval == 0) {
-    damaged("its header lacks WIDTH, HEIGHT, DEPTH or MAXVAL");
+    damaged(QCoreApplication::translate("pnm", "its header lacks WIDTH, HEIGHT, DEPTH or MAXVAL"));
   }
   const bool alpha_type = tuple.size() > 6 && tuple.ends_with("_ALPHA");
   shape.alpha = alpha_type || (tuple.empty() && (shape.depth == 2));
   shape.colours = static_cast<int>(shape.depth) - (shape.alpha ? 1 : 0);
   if (shape.colours != 1 && shape.colours != 3 && shape.colours != 4) {
-    damaged("its tuple type \"" + tuple + "\" does not fit its depth");
+    damaged(QCoreApplication::translate("pnm", "its tuple type \"%1\" does not fit its depth")
+                .arg(QString::fromStdString(tuple)));
   }
   return shape;
 }
@@ -146,7 +154,7 @@ layout read_pam_header(header_reader& reader) {
 // Reads one image's header at the reader's position.
 layout read_header(header_reader& reader, std::span<const unsigned char> file) {
   if (file.size() - reader.at() < 2 || file[reader.at()] != 'P') {
-    damaged("an image does not start with a PNM signature");
+    damaged(QCoreApplication::translate("pnm", "an image does not start with a PNM signature"));
   }
   const char kind = static_cast<char>(file[reader.at() + 1]);
   reader.skip(2);
@@ -207,7 +215,8 @@ class sample_source {
       skip_space_or_comment();
     }
     if (at_ >= file_.size() || (file_[at_] != '0' && file_[at_] != '1')) {
-      damaged("its pixel data is cut off or not made of 0 and 1");
+      damaged(
+          QCoreApplication::translate("pnm", "its pixel data is cut off or not made of 0 and 1"));
     }
     return file_[at_++] == '1' ? 0 : 1;
   }
@@ -220,12 +229,13 @@ class sample_source {
     std::size_t digits = 0;
     while (at_ < file_.size() && std::isdigit(file_[at_]) != 0) {
       if (++digits > 5) {
-        damaged("a sample is larger than its maximum value");
+        damaged(QCoreApplication::translate("pnm", "a sample is larger than its maximum value"));
       }
       value = value * 10 + static_cast<std::uint32_t>(file_[at_++] - '0');
     }
     if (digits == 0) {
-      damaged("its pixel data is cut off or not made of numbers");
+      damaged(
+          QCoreApplication::translate("pnm", "its pixel data is cut off or not made of numbers"));
     }
     return value;
   }
@@ -236,7 +246,7 @@ class sample_source {
       row_start_ = at_;
       at_ += static_cast<std::size_t>((width + 7) / 8);
       if (at_ > file_.size()) {
-        damaged("its pixel data is cut off");
+        damaged(QCoreApplication::translate("pnm", "its pixel data is cut off"));
       }
     }
     const unsigned char byte = file_[row_start_ + column_ / 8];
@@ -248,7 +258,7 @@ class sample_source {
   std::uint32_t binary() {
     const std::size_t bytes = shape_.maxval > 255 ? 2 : 1;
     if (file_.size() - at_ < bytes) {
-      damaged("its pixel data is cut off");
+      damaged(QCoreApplication::translate("pnm", "its pixel data is cut off"));
     }
     const unsigned char* data = file_.data() + at_;
     at_ += bytes;
@@ -283,7 +293,7 @@ pnm_image read_raster(const layout& shape, std::span<const unsigned char> file, 
                                   ? samples * (wide ? 2 : 1)
                                   : samples / 8;
   if (least > file.size() - at) {
-    damaged("its pixel data is cut off");
+    damaged(QCoreApplication::translate("pnm", "its pixel data is cut off"));
   }
   pnm_image image;
   image.width = static_cast<int>(shape.width);
@@ -297,7 +307,7 @@ pnm_image read_raster(const layout& shape, std::span<const unsigned char> file, 
   for (std::uint64_t n = 0; n < samples; ++n) {
     const std::uint32_t value = source.next();
     if (value > maxval) {
-      damaged("a sample is larger than its maximum value");
+      damaged(QCoreApplication::translate("pnm", "a sample is larger than its maximum value"));
     }
     // Scaled to the whole range, rounded: a PDF has no maximum value.
     const std::uint32_t scaled = (value * full + maxval / 2) / maxval;
@@ -314,7 +324,7 @@ pnm_image read_raster(const layout& shape, std::span<const unsigned char> file, 
 void check_single_float_map(header_reader& reader, const layout& shape,
                             std::span<const unsigned char> file) {
   if (!shape.float_map || reader.at() != 2) {
-    damaged("it mixes float maps with other maps");
+    damaged(QCoreApplication::translate("pnm", "it mixes float maps with other maps"));
   }
   const long width = reader.number("width", max_side);
   const long height = reader.number("height", max_side);
@@ -323,12 +333,12 @@ void check_single_float_map(header_reader& reader, const layout& shape,
   const std::uint64_t size = static_cast<std::uint64_t>(width) *
                              static_cast<std::uint64_t>(height) * (shape.kind == 'F' ? 3 : 1) * 4;
   if (scale.empty() || size > file.size() - reader.at()) {
-    damaged("its float header is damaged or its data cut off");
+    damaged(QCoreApplication::translate("pnm", "its float header is damaged or its data cut off"));
   }
   reader.skip(static_cast<std::size_t>(size));
   reader.skip_space();
   if (!reader.at_end()) {
-    damaged("it holds more than one float map");
+    damaged(QCoreApplication::translate("pnm", "it holds more than one float map"));
   }
 }
 
@@ -341,13 +351,13 @@ std::optional<std::vector<pnm_image>> read_pnm(std::span<const unsigned char> fi
     const layout shape = read_header(reader, file);
     if (shape.float_map) {
       if (!images.empty()) {
-        damaged("it mixes float maps with other maps");
+        damaged(QCoreApplication::translate("pnm", "it mixes float maps with other maps"));
       }
       check_single_float_map(reader, shape, file);
       return std::nullopt;
     }
     if (shape.kind < '1' || shape.kind > '7') {
-      damaged("an image does not start with a PNM signature");
+      damaged(QCoreApplication::translate("pnm", "an image does not start with a PNM signature"));
     }
     std::size_t at = reader.at();
     images.push_back(read_raster(shape, file, at));

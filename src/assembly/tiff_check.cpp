@@ -1,5 +1,7 @@
 #include "assembly/tiff_check.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -8,7 +10,10 @@ namespace quirefold {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& reason) { throw unfaithful_tiff(reason); }
+// `reason` is marked for translation where it is written.
+[[noreturn]] void refuse(const char* reason) {
+  throw unfaithful_tiff(QCoreApplication::translate("tiff", reason).toStdString());
+}
 
 class tiff_reader {
  public:
@@ -34,7 +39,8 @@ class tiff_reader {
 
   void check(std::uint64_t at, std::uint64_t size) const {
     if (at > file_.size() || size > file_.size() - at) {
-      refuse("damaged TIFF image: a field lies past the end of the file");
+      refuse(
+          QT_TRANSLATE_NOOP("tiff", "damaged TIFF image: a field lies past the end of the file"));
     }
   }
 
@@ -85,7 +91,8 @@ void check_directory(const tiff_reader& tiff, std::uint64_t at, std::uint64_t fi
     f.count = tiff.u32(entry + 4);
     const std::uint64_t size = f.count * type_size(f.type);
     if (size > file_size) {
-      refuse("damaged TIFF image: a field claims more data than the file holds");
+      refuse(QT_TRANSLATE_NOOP("tiff",
+                               "damaged TIFF image: a field claims more data than the file holds"));
     }
     f.at = size <= 4 ? entry + 8 : tiff.u32(entry + 8);
     tiff.check(f.at, size);
@@ -118,30 +125,33 @@ void check_directory(const tiff_reader& tiff, std::uint64_t at, std::uint64_t fi
   next = tiff.u32(at + 2 + std::uint64_t{entries} * 12);
   const std::uint32_t depth = bits.count > 0 ? value(tiff, bits) : 1;
   if (predictor.count > 0 && value(tiff, predictor) == 2 && depth == 16) {
-    refuse(
-        "it is a TIFF image with 16-bit samples and a horizontal predictor, "
-        "which MuPDF decodes wrongly");
+    refuse(QT_TRANSLATE_NOOP("tiff",
+                             "it is a TIFF image with 16-bit samples and a horizontal predictor, "
+                             "which MuPDF decodes wrongly"));
   }
   for (std::uint64_t n = 0; n < extra.count; ++n) {
     if (value(tiff, extra, n) == 1) {
-      refuse(
+      refuse(QT_TRANSLATE_NOOP(
+          "tiff",
           "it is a TIFF image with premultiplied (associated) alpha, which MuPDF decodes "
-          "wrongly");
+          "wrongly"));
     }
   }
   if (orientation.count > 0 && value(tiff, orientation) != 1) {
-    refuse(
+    refuse(QT_TRANSLATE_NOOP(
+        "tiff",
         "it is a TIFF image whose Orientation field turns or mirrors it, which MuPDF "
-        "ignores");
+        "ignores"));
   }
   if (tiff.little_endian() && photometric.count > 0 && value(tiff, photometric) == 3 &&
       colormap.type == 3) {
     for (std::uint64_t n = 0; n < colormap.count; ++n) {
       const std::uint32_t entry = value(tiff, colormap, n);
       if ((entry & 0xFF) != (entry >> 8)) {
-        refuse(
+        refuse(QT_TRANSLATE_NOOP(
+            "tiff",
             "it is a little-endian TIFF image with a colour map, which MuPDF reads "
-            "wrongly");
+            "wrongly"));
       }
     }
   }
@@ -158,7 +168,7 @@ void check_tiff(std::span<const unsigned char> file) {
   std::uint64_t next = tiff.u32(4);
   while (next != 0) {
     if (!seen.insert(next).second || seen.size() > 65536) {
-      refuse("damaged TIFF image: its image directories run in a loop");
+      refuse(QT_TRANSLATE_NOOP("tiff", "damaged TIFF image: its image directories run in a loop"));
     }
     check_directory(tiff, next, file.size(), next);
   }

@@ -2,13 +2,16 @@
 
 #include "assembly/interruption.h"
 #include "assembly/pdf_assembly.h"
+#include "assembly/pdf_save.h"
 #include "cli/interrupt_signals.h"
+#include "ui/language.h"
 #include "ui/main_window.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cstdio>
 
@@ -19,18 +22,31 @@ namespace {
 constexpr int exit_run_failed = 1;
 constexpr int exit_usage = 2;
 
+// The name a user types, whatever path the tool was started by.
+const QString program = QStringLiteral("quirefold");
+
 // Lines go out at once, so that a caller sees each entry as it is added.
 void print(FILE* stream, const QString& text) {
   std::fputs(text.toUtf8().constData(), stream);
   std::fflush(stream);
 }
 
+QString usage_line() {
+  return QCoreApplication::translate("cli", "Usage: %1 [FOLDER [-o FILE]]").arg(program);
+}
+
 int usage_error(const QString& reason) {
-  print(stderr, QStringLiteral("quirefold: %1\n"
-                               "Usage: quirefold [FOLDER [-o FILE]]\n"
-                               "Run \"quirefold --help\" for more.\n")
-                    .arg(reason));
+  print(stderr, QCoreApplication::translate("cli", "%1: %2\n%3\nRun \"%1 --help\" for more.\n")
+                    .arg(program, reason, usage_line()));
   return exit_usage;
+}
+
+// Qt's first line names the program by the path it was started by; ours
+// names it as a user types it.
+QString help_text(const QCommandLineParser& parser) {
+  const QString text = parser.helpText();
+  const qsizetype end = text.indexOf(u'\n');
+  return usage_line() + (end < 0 ? QStringLiteral("\n") : text.mid(end));
 }
 
 // The closing line names the output file only where it is not the one the
@@ -46,62 +62,82 @@ QString closing_line(const QString& output, const QString& default_output) {
 
 int run_command_line(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  use_language_of(QLocale::system());
   QCoreApplication::setApplicationName(QStringLiteral("quirefold"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUIREFOLD_VERSION));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Binds the numbered images of FOLDER (1.jpg, 2.png, 10.jpg ...), in the "
-                     "order of their numbers, into one PDF.\nWithout arguments it opens the "
-                     "window.\nExit status: 0 done, 1 the run failed (the earlier output stays "
-                     "as it was), 2 a usage error; stopped with Ctrl-C, it ends as Ctrl-C "
-                     "ends a program (130)."));
-  const QCommandLineOption help = parser.addHelpOption();
+  parser.setApplicationDescription(QCoreApplication::translate(
+      "cli",
+      "Binds the numbered images of FOLDER (1.jpg, 2.png, 10.jpg ...), in the order of their "
+      "numbers, into one PDF.\nWithout arguments it opens the window.\nExit status: 0 done, 1 "
+      "the run failed (the earlier output stays as it was), 2 a usage error; stopped with "
+      "Ctrl-C, it ends as Ctrl-C ends a program (130)."));
+  // Not Qt's help option: its --help-all adds Qt's own options, which the
+  // command line does not take. --help-all still works, unlisted.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QCoreApplication::translate("cli", "Displays this help."));
+  parser.addOption(help);
+  QCommandLineOption help_all(QStringLiteral("help-all"));
+  help_all.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(help_all);
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption output_option(
       {QStringLiteral("o"), QStringLiteral("output")},
-      QStringLiteral("Write the PDF to FILE (default: %1 in the working directory).")
-          .arg(QString::fromLatin1(output_file_name)),
-      QStringLiteral("FILE"));
+      QCoreApplication::translate("cli",
+                                  "Write the PDF to FILE (default: %1 in the working directory; "
+                                  "%2: standard output). A FILE that is neither a regular file "
+                                  "nor a symbolic link to one is refused.")
+          .arg(QString::fromLatin1(output_file_name), QString::fromLatin1(standard_output_target)),
+      QCoreApplication::translate("cli", "FILE"));
   parser.addOption(output_option);
-  parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                               QStringLiteral("The folder of numbered images."));
+  parser.addPositionalArgument(
+      QCoreApplication::translate("cli", "FOLDER"),
+      QCoreApplication::translate("cli", "The folder of numbered images."));
 
   if (!parser.parse(QCoreApplication::arguments())) {
     return usage_error(parser.errorText());
   }
-  if (parser.isSet(help)) {
-    print(stdout, parser.helpText());
+  if (parser.isSet(help) || parser.isSet(help_all)) {
+    print(stdout, help_text(parser));
     return 0;
   }
   if (parser.isSet(version)) {
-    print(stdout, QStringLiteral("quirefold %1\n").arg(QCoreApplication::applicationVersion()));
+    print(stdout, QStringLiteral("%1 %2\n").arg(program, QCoreApplication::applicationVersion()));
     return 0;
   }
   const QStringList folders = parser.positionalArguments();
   if (folders.isEmpty()) {
-    return usage_error(QStringLiteral("no FOLDER given"));
+    return usage_error(QCoreApplication::translate("cli", "no FOLDER given"));
   }
   if (folders.size() > 1) {
-    return usage_error(QStringLiteral("one FOLDER only, got %1").arg(folders.size()));
+    return usage_error(
+        QCoreApplication::translate("cli", "one FOLDER only, got %1").arg(folders.size()));
   }
   if (parser.values(output_option).size() > 1) {
-    return usage_error(QStringLiteral("-o given more than once"));
+    return usage_error(QCoreApplication::translate("cli", "-o given more than once"));
   }
   const QString folder = folders.front();
   if (!QFileInfo(folder).isDir()) {
-    return usage_error(
-        QStringLiteral("\"%1\" is not a folder").arg(QDir::toNativeSeparators(folder)));
+    return usage_error(QCoreApplication::translate("cli", "\"%1\" is not a folder")
+                           .arg(QDir::toNativeSeparators(folder)));
   }
 
   const QString default_output = QDir::current().filePath(QString::fromLatin1(output_file_name));
-  const QString output = parser.isSet(output_option) ? parser.value(output_option) : default_output;
+  const bool chosen = parser.isSet(output_option);
+  const QString output = chosen ? parser.value(output_option) : default_output;
+  const bool piped = chosen && output == QLatin1String(standard_output_target);
+  // Standard output then carries the PDF alone.
+  FILE* const panel = piped ? stderr : stdout;
 
   install_interrupt_handlers();
   const bool done = run_command("create_pdf", [&] {
-    print(stdout, QStringLiteral("正在生成PDF，加入\n"));
-    bind_folder(folder, output, [](const QString& entry) { print(stdout, entry + u'\n'); });
-    print(stdout, closing_line(output, default_output));
+    // A target no run may replace is refused before any entry is read. The
+    // default output keeps the window's rules.
+    const QString written = chosen && !piped ? output_file_for(output) : output;
+    print(panel, QStringLiteral("正在生成PDF，加入\n"));
+    bind_folder(folder, written, [panel](const QString& entry) { print(panel, entry + u'\n'); });
+    print(panel, closing_line(output, default_output));
   });
   if (!done && interruption_requested()) {
     exit_as_interrupted();

@@ -1,10 +1,14 @@
 #include "ui/main_window.h"
 
+#include "assembly/interruption.h"
 #include "assembly/pdf_assembly.h"
 #include "ui/app_icon.h"
+#include "ui/close_request.h"
+#include "ui/failure_box.h"
 #include "ui/folder_choice.h"
 #include "ui/folder_drop.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -48,6 +52,13 @@ QPushButton* make_button(const QString& label, int x, const char* name, void (*c
 std::unique_ptr<QWidget> build_main_window() {
   auto owner = std::make_unique<QWidget>();
   window = owner.get();
+  // Nothing may reach the widgets once the window is gone.
+  QObject::connect(window, &QObject::destroyed, [] {
+    window = nullptr;
+    text1 = nullptr;
+    bt1 = nullptr;
+    bt2 = nullptr;
+  });
   window->setWindowTitle(QStringLiteral("QuirefoldV1.0"));
   window->setGeometry(600, 200, 600, 380);
   window->setFixedSize(600, 380);
@@ -69,17 +80,39 @@ std::unique_ptr<QWidget> build_main_window() {
   bt2 = make_button(QStringLiteral("生成PDF文件"), 400, "create_pdf", create_pdf);
   window->setWindowIcon(app_icon());
   accept_folder_drops(window);
+  stop_runs_on_close(window);
   return owner;
 }
+
+namespace {
+
+// Standard error gets every failure; the window, where there is one, shows
+// it too, since a tool started from a menu has no terminal.
+void report(const char* name, const QString& reason, bool show) noexcept {
+  std::cerr << "quirefold: " << name << " failed: " << reason.toStdString() << std::endl;
+  if (!show || window == nullptr) {
+    return;
+  }
+  try {
+    show_failure(name, reason);
+  } catch (...) {
+    // The report on standard error stands.
+  }
+}
+
+}  // namespace
 
 bool run_command(const char* name, const std::function<void()>& command) noexcept {
   try {
     command();
     return true;
+  } catch (const run_interrupted& stop) {
+    // Asked for by the user (the window closed, Ctrl-C): nothing to show.
+    report(name, QString::fromStdString(stop.what()), false);
   } catch (const std::exception& failure) {
-    std::cerr << "quirefold: " << name << " failed: " << failure.what() << std::endl;
+    report(name, QString::fromStdString(failure.what()), true);
   } catch (...) {
-    std::cerr << "quirefold: " << name << " failed: unknown error" << std::endl;
+    report(name, QCoreApplication::translate("failure", "unknown error"), true);
   }
   return false;
 }

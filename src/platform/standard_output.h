@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quirefold {
+
+// Readies standard output to take a whole file. It then carries bytes as
+// they are: Windows would turn each line feed of a PDF into CR LF. A reader
+// that goes away (`| head`) makes the write fail instead of ending the
+// process by SIGPIPE, so that the run still removes its temporary file and
+// reports it.
+void prepare_standard_output();
+
+}  // namespace quirefold

@@ -1,0 +1,50 @@
+#include "ui/failure_box.h"
+
+#include "assembly/pdf_assembly.h"
+#include "ui/main_window.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <cstring>
+
+namespace quirefold {
+
+namespace {
+
+// The box on screen; cleared by Qt when the box goes.
+QPointer<QMessageBox> shown;
+
+QString title_for(const char* command) {
+  if (std::strcmp(command, "open_file") == 0) {
+    return QCoreApplication::translate("failure", "Quirefold: the folder was not opened");
+  }
+  return QCoreApplication::translate("failure", "Quirefold: the PDF was not made");
+}
+
+}  // namespace
+
+void show_failure(const char* command, const QString& reason) {
+  if (shown) {
+    shown->close();
+  }
+  QString text = reason;
+  if (std::strcmp(command, "create_pdf") == 0) {
+    // What users fear most after a failure: that the PDF they had is gone.
+    text += QStringLiteral("\n\n") +
+            QCoreApplication::translate("failure", "%1 in the working folder was not changed.")
+                .arg(QString::fromLatin1(output_file_name));
+  }
+  // The main window is the parent, so that closing it still ends the tool;
+  // non-modal, so that the window stays usable beside it.
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, title_for(command), text, QMessageBox::Ok, window);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setObjectName(QStringLiteral("failure_box"));
+  box->show();
+  shown = box;
+}
+
+}  // namespace quirefold

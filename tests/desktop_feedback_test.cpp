@@ -1,0 +1,157 @@
+// What a desktop user is told and how the window answers a close: the
+// failure box, the Chinese texts, and a close during a run.
+
+#include "assembly/interruption.h"
+#include "assembly/pdf_assembly.h"
+#include "ui/language.h"
+
+#include "support.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace quirefold::testing {
+namespace {
+
+const QString output = QString::fromLatin1(output_file_name);
+
+QList<QMessageBox*> failure_boxes() {
+  QList<QMessageBox*> shown;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->objectName() == QLatin1String("failure_box") && box->isVisible()) {
+      shown.push_back(box);
+    }
+  }
+  return shown;
+}
+
+bool has_chinese(const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class desktop_feedback_test : public window_test {
+ protected:
+  void TearDown() override {
+    use_english();
+    window_test::TearDown();
+  }
+};
+
+TEST_F(desktop_feedback_test, a_failed_run_shows_a_box_that_names_the_entry_beside_the_panel) {
+  use_chinese();
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  write_bytes(pics + QStringLiteral("/Thumbs.db"), "thumbnails");
+  window->show();
+
+  EXPECT_FALSE(run_command("create_pdf", [&] { pic2pdf(pics); }));
+
+  const QList<QMessageBox*> boxes = failure_boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  QMessageBox* box = boxes.front();
+  EXPECT_EQ(box->parentWidget(), window);
+  EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  EXPECT_TRUE(has_chinese(box->windowTitle())) << box->windowTitle().toStdString();
+  EXPECT_TRUE(box->text().contains(QStringLiteral("Thumbs.db"))) << box->text().toStdString();
+  EXPECT_TRUE(box->text().contains(QStringLiteral("不是以数字命名的页面")))
+      << box->text().toStdString();
+  // The panel keeps what the run wrote, and no word of the failure.
+  EXPECT_EQ(text1->toPlainText(), QStringLiteral("正在生成PDF，加入\n"));
+}
+
+TEST_F(desktop_feedback_test, a_second_failure_replaces_the_box_and_the_window_still_closes) {
+  window->show();
+  EXPECT_FALSE(run_command("create_pdf", [] { throw std::runtime_error("first reason"); }));
+  EXPECT_FALSE(run_command("open_file", [] { throw std::runtime_error("second reason"); }));
+  QCoreApplication::processEvents();
+  const QList<QMessageBox*> boxes = failure_boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.front()->text().startsWith(QStringLiteral("second reason")));
+
+  // The box belongs to the window: closing the window ends the loop.
+  QTimer::singleShot(0, window, [] { window->close(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+// Qt's own dialogs speak Chinese too: the folder chooser's labels come from
+// Qt's catalogue, ours from the one built into the program.
+struct language_case {
+  const char* name;
+  const char* context;
+  const char* source;
+};
+
+class translation_test : public ::testing::TestWithParam<language_case> {
+ protected:
+  void TearDown() override { use_english(); }
+};
+
+TEST_P(translation_test, is_chinese_for_the_window_and_english_elsewhere) {
+  ASSERT_TRUE(use_chinese());
+  const QString chinese = QCoreApplication::translate(GetParam().context, GetParam().source);
+  EXPECT_TRUE(has_chinese(chinese)) << chinese.toStdString();
+
+  use_language_of(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(QCoreApplication::translate(GetParam().context, GetParam().source),
+            QString::fromUtf8(GetParam().source));
+  use_language_of(QLocale(QLocale::Chinese, QLocale::China));
+  EXPECT_EQ(QCoreApplication::translate(GetParam().context, GetParam().source), chinese);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    texts, translation_test,
+    ::testing::Values(language_case{"chooser_look_in", "QFileDialog", "Look in:"},
+                      language_case{"chooser_cancel", "QPlatformTheme", "Cancel"},
+                      language_case{"empty_folder", "run", "the folder %1 has no entries"},
+                      language_case{"box_title", "failure", "Quirefold: the PDF was not made"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Closing the window during a run stops it at the next refresh of the
+// panel: nothing is written, the earlier output stays as it was.
+TEST_F(desktop_feedback_test, closing_the_window_during_a_run_stops_it_and_keeps_the_output) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10},
+                     {QStringLiteral("2.jpg"), 20},
+                     {QStringLiteral("3.jpg"), 30}});
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  window->show();
+  int entries_shown = 0;
+  QObject::connect(text1, &QPlainTextEdit::textChanged, [&] {
+    // The first entry's line is in: the user closes the window.
+    if (text1->toPlainText().count(u'\n') == 2 && entries_shown++ == 0) {
+      QTimer::singleShot(0, window, [] { window->close(); });
+    }
+  });
+
+  bool stopped = false;
+  try {
+    pic2pdf(pics);
+  } catch (const run_interrupted&) {
+    stopped = true;
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(entries_shown, 1);  // stopped before the second entry
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+  // Forgotten once the run has ended: the next run is not stopped.
+  EXPECT_FALSE(interruption_requested());
+  EXPECT_TRUE(failure_boxes().isEmpty());
+}
+
+}  // namespace
+}  // namespace quirefold::testing

@@ -1,0 +1,379 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>cli</name>
+    <message>
+        <source>Usage: %1 [FOLDER [-o FILE]]</source>
+        <translation>用法：%1 [文件夹 [-o 文件]]</translation>
+    </message>
+    <message>
+        <source>%1: %2
+%3
+Run &quot;%1 --help&quot; for more.
+</source>
+        <translation>%1：%2
+%3
+运行“%1 --help”查看更多说明。
+</translation>
+    </message>
+    <message>
+        <source>Binds the numbered images of FOLDER (1.jpg, 2.png, 10.jpg ...), in the order of their numbers, into one PDF.
+Without arguments it opens the window.
+Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a usage error; stopped with Ctrl-C, it ends as Ctrl-C ends a program (130).</source>
+        <translation>把文件夹中以数字命名的图片（1.jpg、2.png、10.jpg ……）按数字顺序合成一个 PDF。
+不带参数时打开窗口。
+退出状态：0 完成；1 生成失败（原有的输出文件保持不变）；2 用法错误；按 Ctrl-C 停止时，按 Ctrl-C 结束程序的惯例退出（130）。</translation>
+    </message>
+    <message>
+        <source>Displays this help.</source>
+        <translation>显示本帮助。</translation>
+    </message>
+    <message>
+        <source>Write the PDF to FILE (default: %1 in the working directory; %2: standard output). A FILE that is neither a regular file nor a symbolic link to one is refused.</source>
+        <translation>把 PDF 写入“文件”（默认：工作目录中的 %1；%2：标准输出）。既不是普通文件、也不是指向普通文件的符号链接的目标会被拒绝。</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>FOLDER</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>The folder of numbered images.</source>
+        <translation>存放以数字命名的图片的文件夹。</translation>
+    </message>
+    <message>
+        <source>no FOLDER given</source>
+        <translation>没有给出文件夹</translation>
+    </message>
+    <message>
+        <source>one FOLDER only, got %1</source>
+        <translation>只能给出一个文件夹，却给出了 %1 个</translation>
+    </message>
+    <message>
+        <source>-o given more than once</source>
+        <translation>-o 给出了不止一次</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a folder</source>
+        <translation>“%1”不是文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>document</name>
+    <message>
+        <source>it has no page that MuPDF can read</source>
+        <translation>其中没有 MuPDF 能读取的页面</translation>
+    </message>
+    <message>
+        <source>it is neither an image nor a document kind that MuPDF reads</source>
+        <translation>它既不是图片，也不是 MuPDF 能读取的文档类型</translation>
+    </message>
+    <message>
+        <source>it is protected by a password</source>
+        <translation>它受密码保护</translation>
+    </message>
+    <message>
+        <source>it holds a %1 that MuPDF cannot read (%2)</source>
+        <translation>其中有一张 MuPDF 无法读取的 %1（%2）</translation>
+    </message>
+    <message>
+        <source>it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)</source>
+        <translation>其中有一张 %1，PDF 阅读器无法显示，MuPDF 也无法解码（%2）</translation>
+    </message>
+    <message>
+        <source>it holds an image of no width or height, which readers cannot draw</source>
+        <translation>其中有一张宽度或高度为零的图片，阅读器无法绘制</translation>
+    </message>
+    <message>
+        <source>it holds a damaged JPEG image: its markers end before its frame header</source>
+        <translation>其中有一张损坏的 JPEG 图片：标记在帧头之前就结束了</translation>
+    </message>
+</context>
+<context>
+    <name>entry</name>
+    <message>
+        <source>it is a folder, not an image or document</source>
+        <translation>它是一个文件夹，不是图片或文档</translation>
+    </message>
+    <message>
+        <source>it no longer exists</source>
+        <translation>它已不存在</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a pipe, socket or device)</source>
+        <translation>它不是普通文件（而是管道、套接字或设备）</translation>
+    </message>
+    <message>
+        <source>cannot open it: %1</source>
+        <translation>无法打开：%1</translation>
+    </message>
+    <message>
+        <source>cannot read it: %1</source>
+        <translation>无法读取：%1</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot;: %2</source>
+        <translation>无法加入“%1”：%2</translation>
+    </message>
+</context>
+<context>
+    <name>failure</name>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>Quirefold: the folder was not opened</source>
+        <translation>Quirefold：未能打开文件夹</translation>
+    </message>
+    <message>
+        <source>Quirefold: the PDF was not made</source>
+        <translation>Quirefold：PDF 没有生成</translation>
+    </message>
+    <message>
+        <source>%1 in the working folder was not changed.</source>
+        <translation>工作目录中的 %1 没有被改动。</translation>
+    </message>
+</context>
+<context>
+    <name>image</name>
+    <message>
+        <source>damaged JPEG image: its markers end before its frame header</source>
+        <translation>JPEG 图片已损坏：标记在帧头之前就结束了</translation>
+    </message>
+    <message>
+        <source>it is a %1, which PDF readers do not show and MuPDF cannot decode (%2)</source>
+        <translation>它是 %1，PDF 阅读器无法显示，MuPDF 也无法解码（%2）</translation>
+    </message>
+    <message>
+        <source>cannot compress its pixels</source>
+        <translation>无法压缩其像素</translation>
+    </message>
+    <message>
+        <source>it is %1 × %2 pixels, more than the %3 million pixels it may have to be decoded</source>
+        <translation>它有 %1 × %2 像素，超过了可解码的 %3 百万像素上限</translation>
+    </message>
+</context>
+<context>
+    <name>jpeg</name>
+    <message>
+        <source>truncated: the picture data ends early</source>
+        <translation>文件不完整：图片数据提前结束</translation>
+    </message>
+</context>
+<context>
+    <name>output</name>
+    <message>
+        <source>standard output</source>
+        <translation>标准输出</translation>
+    </message>
+    <message>
+        <source>cannot write &quot;%1&quot;: %2</source>
+        <translation>无法写入“%1”：%2</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a regular file</source>
+        <translation>它是文件夹，不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is a named pipe (FIFO), not a regular file</source>
+        <translation>它是命名管道（FIFO），不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation>它是套接字，不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation>它是设备，不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是普通文件</translation>
+    </message>
+    <message>
+        <source>the system took no more bytes</source>
+        <translation>系统不再接受更多数据</translation>
+    </message>
+    <message>
+        <source>cannot make &quot;%1&quot;: %2</source>
+        <translation>无法创建“%1”：%2</translation>
+    </message>
+    <message>
+        <source>cannot read back what was written: %1</source>
+        <translation>无法读回已写入的内容：%1</translation>
+    </message>
+    <message>
+        <source>too many symbolic links</source>
+        <translation>符号链接层数过多</translation>
+    </message>
+    <message>
+        <source>the folder &quot;%1&quot; does not exist</source>
+        <translation>文件夹“%1”不存在</translation>
+    </message>
+</context>
+<context>
+    <name>page</name>
+    <message>
+        <source>its page of %1 × %2 pt is too long and narrow: at the largest side PDF readers take, %3 pt, the other would be under 1 pt</source>
+        <translation>它的页面为 %1 × %2 pt，过于狭长：长边缩到 PDF 阅读器能接受的最大值 %3 pt 时，短边将不足 1 pt</translation>
+    </message>
+</context>
+<context>
+    <name>page_key</name>
+    <message>
+        <source>an underscore must stand between two digits</source>
+        <translation>下划线只能位于两个数字之间</translation>
+    </message>
+    <message>
+        <source>it has no digits where the number should be</source>
+        <translation>应有数字的位置没有数字</translation>
+    </message>
+    <message>
+        <source>only digits, one sign and white space around them may form it</source>
+        <translation>只能由数字、一个正负号及其前后的空白组成</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a whole number (%2)</source>
+        <translation>“%1”不是整数（%2）</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot;: its name must be a page number, but %2</source>
+        <translation>文件夹里的“%1”不是以数字命名的页面：%2</translation>
+    </message>
+</context>
+<context>
+    <name>page_order</name>
+    <message>
+        <source>cannot list the folder &quot;%1&quot;: %2</source>
+        <translation>无法列出文件夹“%1”的内容：%2</translation>
+    </message>
+</context>
+<context>
+    <name>png</name>
+    <message>
+        <source>damaged PNG image: %1</source>
+        <translation>PNG 图片已损坏：%1</translation>
+    </message>
+</context>
+<context>
+    <name>pnm</name>
+    <message>
+        <source>damaged PNM image: %1</source>
+        <translation>PNM 图片已损坏：%1</translation>
+    </message>
+    <message>
+        <source>its %1 is not a number</source>
+        <translation>其 %1 不是数字</translation>
+    </message>
+    <message>
+        <source>its %1 is out of range</source>
+        <translation>其 %1 超出范围</translation>
+    </message>
+    <message>
+        <source>its header does not end before its pixel data</source>
+        <translation>文件头没有在像素数据之前结束</translation>
+    </message>
+    <message>
+        <source>its header has no ENDHDR line</source>
+        <translation>文件头缺少 ENDHDR 行</translation>
+    </message>
+    <message>
+        <source>its header has an unknown line &quot;%1&quot;</source>
+        <translation>文件头有无法识别的行“%1”</translation>
+    </message>
+    <message>
+        <source>its header lacks WIDTH, HEIGHT, DEPTH or MAXVAL</source>
+        <translation>文件头缺少 WIDTH、HEIGHT、DEPTH 或 MAXVAL</translation>
+    </message>
+    <message>
+        <source>its tuple type &quot;%1&quot; does not fit its depth</source>
+        <translation>元组类型“%1”与深度不符</translation>
+    </message>
+    <message>
+        <source>an image does not start with a PNM signature</source>
+        <translation>有一张图片不是以 PNM 标识开头</translation>
+    </message>
+    <message>
+        <source>its pixel data is cut off or not made of 0 and 1</source>
+        <translation>像素数据被截断，或不是由 0 和 1 组成</translation>
+    </message>
+    <message>
+        <source>a sample is larger than its maximum value</source>
+        <translation>有采样值大于其最大值</translation>
+    </message>
+    <message>
+        <source>its pixel data is cut off or not made of numbers</source>
+        <translation>像素数据被截断，或不是由数字组成</translation>
+    </message>
+    <message>
+        <source>its pixel data is cut off</source>
+        <translation>像素数据被截断</translation>
+    </message>
+    <message>
+        <source>it mixes float maps with other maps</source>
+        <translation>浮点图与其他图混在一起</translation>
+    </message>
+    <message>
+        <source>its float header is damaged or its data cut off</source>
+        <translation>浮点图的文件头已损坏或数据被截断</translation>
+    </message>
+    <message>
+        <source>it holds more than one float map</source>
+        <translation>其中有不止一张浮点图</translation>
+    </message>
+</context>
+<context>
+    <name>run</name>
+    <message>
+        <source>the folder %1 has no entries</source>
+        <translation>文件夹 %1 是空的，没有可加入的文件</translation>
+    </message>
+</context>
+<context>
+    <name>start_up</name>
+    <message>
+        <source>quirefold: the window cannot be shown: no display (DISPLAY is not set).
+Start it in a desktop session, or bind without a window: quirefold FOLDER -o FILE
+</source>
+        <translation>quirefold：无法显示窗口：没有显示器（未设置 DISPLAY）。
+请在桌面会话中启动，或不用窗口直接合成：quirefold 文件夹 -o 文件
+</translation>
+    </message>
+</context>
+<context>
+    <name>tiff</name>
+    <message>
+        <source>damaged TIFF image: a field lies past the end of the file</source>
+        <translation>TIFF 图片已损坏：有字段位于文件末尾之后</translation>
+    </message>
+    <message>
+        <source>damaged TIFF image: a field claims more data than the file holds</source>
+        <translation>TIFF 图片已损坏：有字段声明的数据比文件实际拥有的多</translation>
+    </message>
+    <message>
+        <source>it is a TIFF image with 16-bit samples and a horizontal predictor, which MuPDF decodes wrongly</source>
+        <translation>它是带水平预测器的 16 位 TIFF 图片，MuPDF 会解码错误</translation>
+    </message>
+    <message>
+        <source>it is a TIFF image with premultiplied (associated) alpha, which MuPDF decodes wrongly</source>
+        <translation>它是带预乘（关联）透明通道的 TIFF 图片，MuPDF 会解码错误</translation>
+    </message>
+    <message>
+        <source>it is a TIFF image whose Orientation field turns or mirrors it, which MuPDF ignores</source>
+        <translation>它是由 Orientation 字段旋转或镜像的 TIFF 图片，MuPDF 会忽略该字段</translation>
+    </message>
+    <message>
+        <source>it is a little-endian TIFF image with a colour map, which MuPDF reads wrongly</source>
+        <translation>它是带调色板的小端序 TIFF 图片，MuPDF 会读取错误</translation>
+    </message>
+    <message>
+        <source>damaged TIFF image: its image directories run in a loop</source>
+        <translation>TIFF 图片已损坏：图像目录形成了循环</translation>
+    </message>
+</context>
+</TS>
