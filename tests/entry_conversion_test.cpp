@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 3 0 R]/Count 2>>",
                                        "<</Type/Page/Parent 3 0 R>>"});
                                 },
-                                "cycle in page tree"}),
+                                "its page tree loops back on itself"}),
     [](const auto& info) { return "entry_" + std::to_string(info.index); });
 
 TEST(entry_conversion, a_missing_entry_says_so) {

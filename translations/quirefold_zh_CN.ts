@@ -61,6 +61,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>&quot;%1&quot; is not a folder</source>
         <translation>“%1”不是文件夹</translation>
     </message>
+    <message>
+        <source>Give every entry a bookmark named after its file (without it, only documents that have bookmarks of their own get one).</source>
+        <translation>为每个文件加一个以其文件名命名的书签（不加此选项时，只有自带书签的文档才会得到一个）。</translation>
+    </message>
 </context>
 <context>
     <name>document</name>
@@ -91,6 +95,18 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>it holds a damaged JPEG image: its markers end before its frame header</source>
         <translation>其中有一张损坏的 JPEG 图片：标记在帧头之前就结束了</translation>
+    </message>
+    <message>
+        <source>its page tree loops back on itself</source>
+        <translation>它的页面树绕回了自身</translation>
+    </message>
+    <message>
+        <source>its page tree is nested more than %1 levels deep</source>
+        <translation>它的页面树嵌套超过 %1 层</translation>
+    </message>
+    <message>
+        <source>its page tree holds an object that is not a page</source>
+        <translation>它的页面树中有一个不是页面的对象</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "assembly/entry_file.h"
 #include "assembly/image_loading.h"
 #include "assembly/image_page.h"
+#include "assembly/pdf_pages.h"
 #include "assembly/tiff_check.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,8 @@ namespace quirefold {
 
 namespace {
 
-size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
-                 pixel_checks* checks) {
+size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
+                 int& outline_item) {
   buffer_owner file = read_regular_file(entry, keep);
   const size_t size = file->len;
   const int format = image_format(file.get());
@@ -55,6 +56,14 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
                            : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
                                                         : QFileInfo(entry).fileName().toUtf8();
   const document_owner imgdoc = open_document(file.get(), magic);
+  pdf_document* const pdf =
+      mupdf_call([&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, imgdoc.get()); });
+  if (pdf != nullptr) {
+    if (const auto item = append_pdf_pages(doc, pdf, QFileInfo(entry).fileName())) {
+      outline_item = *item;
+      return size;
+    }
+  }
   append_document(doc, imgdoc.get(), file->len);
   return size;
 }
@@ -66,12 +75,17 @@ void fail_entry(const QString& entry, const QString& reason) {
 }
 
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
-                    pixel_checks* checks) {
+                    pixel_checks* checks, int* outline_item) {
   try {
     if (checks != nullptr) {
       checks->start_entry(entry);
     }
-    return add_entry(doc, entry, keep, checks);
+    int item = 0;
+    const size_t size = add_entry(doc, entry, keep, checks, item);
+    if (outline_item != nullptr) {
+      *outline_item = item;
+    }
+    return size;
   } catch (const std::exception& failure) {
     fail_entry(entry, QString::fromStdString(failure.what()));
   }

@@ -15,13 +15,16 @@ namespace quirefold {
 // mapping joins `keep` and must outlive `doc`'s use of its data.
 // With `checks`, the pixel data check of a carried PNG may run there,
 // after this returns.
+// A PDF's pages are copied as they are, with their annotations, form
+// fields and outline; with `outline_item`, that gets the object number of
+// the entry's outline item (see bookmarks.h), 0 when it brings none.
 // Returns the entry's size in bytes.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
+size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
+                    pixel_checks* checks = nullptr, int* outline_item = nullptr);
+
 // The report of an entry that cannot go in: the entry and why.
 [[noreturn]] void fail_entry(const QString& entry, const QString& reason);
-
-size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
-                    pixel_checks* checks = nullptr);
 
 }  // namespace quirefold

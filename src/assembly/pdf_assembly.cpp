@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace quirefold {
 
@@ -40,6 +42,31 @@ struct run_scope {
   run_scope& operator=(const run_scope&) = delete;
 };
 
+int page_count(pdf_document* doc) {
+  return mupdf_call([&](fz_context* ctx) {
+    return pdf_dict_get_int(
+        ctx, pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages), nullptr),
+        PDF_NAME(Count));
+  });
+}
+
+// An outline item titled `title` that leads to page `page` of `doc`.
+int mark_entry(pdf_document* doc, const QString& title, int page) {
+  pdf_obj* const target = mupdf_call([&](fz_context* ctx) {
+    return pdf_array_get(ctx,
+                         pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages),
+                                       PDF_NAME(Kids), nullptr),
+                         page);
+  });
+  if (target == nullptr) {
+    return 0;
+  }
+  outline_node node;
+  node.title = title;
+  node.dest = whole_page_destination(doc, target);
+  return write_outline_item(doc, node);
+}
+
 // Keeps each log line on screen long enough to be read.
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
@@ -54,7 +81,7 @@ void create_pdf() {
 
 void bind_folder(const QString& img_dir, const QString& output,
                  const std::function<void(const QString& entry)>& before_entry,
-                 size_t memory_budget) {
+                 size_t memory_budget, bookmarks marks) {
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
   pdf_spool spool{output, nullptr};
@@ -71,12 +98,22 @@ void bind_folder(const QString& img_dir, const QString& output,
   // after `mapped`, whose files its checks read, so that it ends first.
   pixel_checks checks;
   size_t held = 0;
+  // Written with each entry, gathered under the outline's root at the end.
+  std::vector<int> outline;
   for (const QString& img : entries) {
     try {
       throw_if_interrupted();
       checks.throw_failure();
       before_entry(img);
-      held += append_entry(doc.get(), img, &mapped, &checks);
+      const int first_page = page_count(doc.get());
+      int item = 0;
+      held += append_entry(doc.get(), img, &mapped, &checks, &item);
+      if (item == 0 && marks == bookmarks::of_every_entry) {
+        item = mark_entry(doc.get(), QFileInfo(img).fileName(), first_page);
+      }
+      if (item != 0) {
+        outline.push_back(item);
+      }
     } catch (...) {
       checks.finish();
       throw;
@@ -92,7 +129,8 @@ void bind_folder(const QString& img_dir, const QString& output,
     }
   }
   checks.finish();
-  if (spool.file == nullptr || held > 0) {
+  write_outline(doc.get(), outline);
+  if (spool.file == nullptr || held > 0 || !outline.empty()) {
     write_spooled(doc.get(), spool, &mapped);
   }
   doc.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assembly/bookmarks.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -20,10 +22,12 @@ inline constexpr size_t default_memory_budget = size_t{64} << 20;
 
 // The work of a run without its log: binds every entry of `img_dir`, in
 // page order, into one PDF and puts it in place of `output`. `before_entry`
-// is called with each entry before it is converted.
+// is called with each entry before it is converted. `marks` says which
+// entries get a top-level outline item named after their file.
 void bind_folder(const QString& img_dir, const QString& output,
                  const std::function<void(const QString& entry)>& before_entry,
-                 size_t memory_budget = default_memory_budget);
+                 size_t memory_budget = default_memory_budget,
+                 bookmarks marks = bookmarks::of_documents);
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
 // order, into one PDF and puts it in place of the output file, logging each

@@ -91,6 +91,12 @@ int run_command_line(int argc, char* argv[]) {
           .arg(QString::fromLatin1(output_file_name), QString::fromLatin1(standard_output_target)),
       QCoreApplication::translate("cli", "FILE"));
   parser.addOption(output_option);
+  const QCommandLineOption bookmarks_option(
+      QStringLiteral("bookmarks"),
+      QCoreApplication::translate("cli",
+                                  "Give every entry a bookmark named after its file (without "
+                                  "it, only documents that have bookmarks of their own get one)."));
+  parser.addOption(bookmarks_option);
   parser.addPositionalArgument(
       QCoreApplication::translate("cli", "FOLDER"),
       QCoreApplication::translate("cli", "The folder of numbered images."));
@@ -136,7 +142,10 @@ int run_command_line(int argc, char* argv[]) {
     // default output keeps the window's rules.
     const QString written = chosen && !piped ? output_file_for(output) : output;
     print(panel, QStringLiteral("正在生成PDF，加入\n"));
-    bind_folder(folder, written, [panel](const QString& entry) { print(panel, entry + u'\n'); });
+    bind_folder(
+        folder, written, [panel](const QString& entry) { print(panel, entry + u'\n'); },
+        default_memory_budget,
+        parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents);
     print(panel, closing_line(output, default_output));
   });
   if (!done && interruption_requested()) {

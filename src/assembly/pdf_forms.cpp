@@ -1,0 +1,174 @@
+#include "assembly/pdf_forms.h"
+
+#include "assembly/pdf_objects.h"
+
+#include <QSet>
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace quirefold {
+
+namespace {
+
+obj_owner graft(pdf_graft_map* map, pdf_obj* obj) {
+  return obj_owner(
+      mupdf_call([&](fz_context* ctx) { return pdf_graft_mapped_object(ctx, map, obj); }));
+}
+
+int dict_length(pdf_obj* dict) {
+  return pdf::is_dict(dict) ? mupdf_call([&](fz_context* ctx) { return pdf_dict_len(ctx, dict); })
+                            : 0;
+}
+
+pdf_obj* key_at(pdf_obj* dict, int index) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_key(ctx, dict, index); });
+}
+
+pdf_obj* value_at(pdf_obj* dict, int index) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_val(ctx, dict, index); });
+}
+
+// `dict`'s entry `key`, made a direct dictionary where it is none.
+pdf_obj* dict_in(pdf_document* doc, pdf_obj* dict, pdf_obj* key) {
+  pdf_obj* found = pdf::get(dict, key);
+  if (!pdf::is_dict(found)) {
+    const obj_owner made(mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, 4); }));
+    pdf::put(dict, key, made.get());
+    found = pdf::get(dict, key);
+  }
+  return found;
+}
+
+// The output's form, made where it has none yet.
+pdf_obj* output_form(pdf_document* doc) {
+  pdf_obj* const root = pdf::root(doc);
+  if (pdf_obj* const form = pdf::get(root, PDF_NAME(AcroForm)); pdf::is_dict(form)) {
+    return form;
+  }
+  const obj_owner form = pdf::new_dict_object(doc);
+  const obj_owner fields = pdf::new_array(doc);
+  pdf::put(form.get(), PDF_NAME(Fields), fields.get());
+  pdf::put(root, PDF_NAME(AcroForm), form.get());
+  return pdf::get(root, PDF_NAME(AcroForm));
+}
+
+// Resources the fields' appearances name: each that the output's form
+// does not have yet is added; a name it has keeps its first meaning.
+void join_resources(pdf_document* doc, pdf_obj* form, pdf_obj* from, pdf_graft_map* map) {
+  if (!pdf::is_dict(from)) {
+    return;
+  }
+  pdf_obj* const into = dict_in(doc, form, PDF_NAME(DR));
+  const int kinds = dict_length(from);
+  for (int k = 0; k < kinds; ++k) {
+    pdf_obj* const kind = key_at(from, k);
+    pdf_obj* const entries = value_at(from, k);
+    if (!pdf::is_dict(entries)) {
+      if (pdf::get(into, kind) == nullptr) {
+        pdf::put(into, kind, graft(map, entries).get());
+      }
+      continue;
+    }
+    pdf_obj* const joined = dict_in(doc, into, kind);
+    const int count = dict_length(entries);
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* const name = key_at(entries, i);
+      if (pdf::get(joined, name) == nullptr) {
+        pdf::put(joined, name, graft(map, value_at(entries, i)).get());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void strip_form_fields(pdf_document* source) {
+  pdf_obj* const fields =
+      pdf::get(pdf::get(pdf::root(source), PDF_NAME(AcroForm)), PDF_NAME(Fields));
+  std::vector<std::pair<pdf_obj*, int>> nodes;
+  for (int i = pdf::length(fields) - 1; i >= 0; --i) {
+    nodes.emplace_back(pdf::at(fields, i), 0);
+  }
+  std::unordered_set<int> seen;
+  while (!nodes.empty()) {
+    const auto [node, depth] = nodes.back();
+    nodes.pop_back();
+    const int num = pdf::number(node);
+    if (!pdf::is_dict(node) || depth > max_field_depth || (num != 0 && !seen.insert(num).second)) {
+      continue;
+    }
+    for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(A), PDF_NAME(AA), PDF_NAME(Dest), PDF_NAME(OC)}) {
+      pdf::remove(node, key);
+    }
+    pdf_obj* const kids = pdf::get(node, PDF_NAME(Kids));
+    for (int i = pdf::length(kids) - 1; i >= 0; --i) {
+      nodes.emplace_back(pdf::at(kids, i), depth + 1);
+    }
+  }
+}
+
+void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* map) {
+  pdf_obj* const from = pdf::get(pdf::root(source), PDF_NAME(AcroForm));
+  pdf_obj* const fields = pdf::get(from, PDF_NAME(Fields));
+  const int count = pdf::length(fields);
+  if (count == 0) {
+    return;
+  }
+  pdf_obj* const form = output_form(doc);
+  pdf_obj* into = pdf::get(form, PDF_NAME(Fields));
+  if (!pdf::is_array(into)) {
+    pdf::put(form, PDF_NAME(Fields), pdf::new_array(doc).get());
+    into = pdf::get(form, PDF_NAME(Fields));
+  }
+  QSet<QString> names;
+  for (int i = 0, taken = pdf::length(into); i < taken; ++i) {
+    names.insert(pdf::text(pdf::get(pdf::at(into, i), PDF_NAME(T))));
+  }
+  // The default appearance of fields that set none: the first entry's
+  // becomes the form's; another entry's goes into its own fields.
+  pdf_obj* const appearance = pdf::get(from, PDF_NAME(DA));
+  bool own_appearance = false;
+  if (appearance != nullptr) {
+    pdf_obj* const current = pdf::get(form, PDF_NAME(DA));
+    if (current == nullptr) {
+      pdf::put(form, PDF_NAME(DA), graft(map, appearance).get());
+    } else {
+      own_appearance = mupdf_call([&](fz_context* ctx) {
+                         return pdf_objcmp_resolve(ctx, current, appearance);
+                       }) != 0;
+    }
+  }
+  std::unordered_set<int> copied;
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* const field = pdf::at(fields, i);
+    const int num = pdf::number(field);
+    if (!pdf::is_dict(field) || (num != 0 && !copied.insert(num).second)) {
+      continue;
+    }
+    const obj_owner field_copy = graft(map, field);
+    QString name = pdf::text(pdf::get(field_copy.get(), PDF_NAME(T)));
+    if (!name.isEmpty() && names.contains(name)) {
+      QString unique;
+      for (int n = 2; unique.isEmpty() || names.contains(unique); ++n) {
+        unique = QStringLiteral("%1#%2").arg(name).arg(n);
+      }
+      pdf::put_text(field_copy.get(), PDF_NAME(T), unique);
+      name = unique;
+    }
+    names.insert(name);
+    if (own_appearance && pdf::get(field_copy.get(), PDF_NAME(DA)) == nullptr) {
+      pdf::put(field_copy.get(), PDF_NAME(DA), graft(map, appearance).get());
+    }
+    pdf::push(into, field_copy.get());
+  }
+  if (mupdf_call([&](fz_context* ctx) {
+        return pdf_to_bool(ctx, pdf_dict_gets(ctx, from, "NeedAppearances")) != 0;
+      })) {
+    mupdf_call([&](fz_context* ctx) { pdf_dict_puts(ctx, form, "NeedAppearances", PDF_TRUE); });
+  }
+  join_resources(doc, form, pdf::get(from, PDF_NAME(DR)), map);
+}
+
+}  // namespace quirefold

@@ -1,0 +1,25 @@
+#pragma once
+
+// The form fields of PDF entries, joined into the output's one form.
+
+#include "assembly/mupdf_layer.h"
+
+#include <functional>
+
+namespace quirefold {
+
+// The most levels of a field tree that are followed; deeper ones are cut.
+inline constexpr int max_field_depth = 64;
+
+// Takes off every field of `source`'s form what the output leaves out
+// (scripts, the page it names): to be done before any field is copied.
+void strip_form_fields(pdf_document* source);
+
+// Copies the top-level fields of `source`'s form through `map` into the
+// form of `doc`, renaming those whose name a field of `doc` already has, so
+// that filling one does not fill the other; joins what the form gives all
+// its fields (default appearance and resources, whether readers must make
+// the appearances).
+void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* map);
+
+}  // namespace quirefold

@@ -1,0 +1,26 @@
+#pragma once
+
+// A PDF entry's pages as its author made them: the page objects with their
+// contents, resources, boxes and turn copied (not redrawn), with their
+// annotations, links, form fields and outline.
+
+#include "assembly/mupdf_layer.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quirefold {
+
+// Adds every page of `source` after the last page of `doc`. Returns the
+// object number of an outline item of `doc` titled `title` that holds the
+// source's outline and leads to its first page, not yet placed in the
+// output's outline (see bookmarks.h); 0 where the source has no outline.
+// Returns nothing, having added nothing, where a page is of a size that
+// readers do not take and must be scaled: such pages are redrawn.
+// `source` is changed on the way (actions are taken off its objects, its
+// page count made the number of pages found): it must be a document that
+// is dropped after this.
+std::optional<int> append_pdf_pages(pdf_document* doc, pdf_document* source, const QString& title);
+
+}  // namespace quirefold

@@ -1,0 +1,393 @@
+// A PDF entry goes in as its author made it: pages copied, not redrawn,
+// with their annotations, links, form fields and outline.
+
+#include "assembly/pdf_assembly.h"
+
+#include "conformance_fixtures.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quirefold::testing {
+namespace {
+
+// A PDF file of `objects`, numbered from 1; object 1 is the catalog. An
+// object given as {dict, data} is a stream of `data` with that dictionary.
+struct pdf_object {
+  QByteArray dict;
+  QByteArray data;
+  bool stream = false;
+};
+pdf_object obj(const QByteArray& dict) { return {dict, {}, false}; }
+pdf_object stream(const QByteArray& dict, const QByteArray& data) { return {dict, data, true}; }
+
+QByteArray pdf_of(const std::vector<pdf_object>& objects) {
+  QByteArray pdf("%PDF-1.7\n");
+  std::vector<qsizetype> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n";
+    if (objects[i].stream) {
+      QByteArray dict = objects[i].dict;
+      dict.insert(dict.size() - 2, "/Length " + QByteArray::number(objects[i].data.size()));
+      pdf += dict + "\nstream\n" + objects[i].data + "\nendstream";
+    } else {
+      pdf += objects[i].dict;
+    }
+    pdf += "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
+  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets) {
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  }
+  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
+         "\n%%EOF\n";
+  return pdf;
+}
+
+QByteArray page_text(const char* words, const char* colour) {
+  return QByteArray("BT /Helv 24 Tf 20 240 Td (") + words + ") Tj ET " + colour +
+         " rg 20 20 60 60 re f 0 0 1 RG 4 w 100 100 m 180 160 l S";
+}
+
+// Three pages: the first with links (to a page, by name, by action, to the
+// web, and a script that must not come along), a note and a highlight; the
+// second turned, cropped, with a filled text field and a ticked checkbox;
+// an outline two levels deep.
+QByteArray annotated_pdf() {
+  return pdf_of({
+      obj("<</Type/Catalog/Pages 2 0 R/Outlines 10 0 R/Names<</Dests 14 0 R>>"
+          "/AcroForm<</Fields[21 0 R 22 0 R]/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv 9 0 R>>>>>>>>"),
+      obj("<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]/Count 3/MediaBox[0 0 200 300]>>"),
+      obj("<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources<</Font<</Helv 9 0 R>>>>"
+          "/Annots[15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 26 0 R]>>"),
+      obj("<</Type/Page/Parent 2 0 R/Contents 7 0 R/Resources<</Font<</Helv 9 0 R>>>>"
+          "/Rotate 90/CropBox[10 10 190 290]/Annots[21 0 R 22 0 R]>>"),
+      obj("<</Type/Page/Parent 2 0 R/Contents 8 0 R/Resources<</Font<</Helv 9 0 R>>>>>>"),
+      stream("<<>>", page_text("One", "1 0 0")),
+      stream("<<>>", page_text("Two", "0 0.6 0")),
+      stream("<<>>", page_text("Three", "0 0 1")),
+      obj("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"),
+      obj("<</Type/Outlines/First 11 0 R/Last 13 0 R/Count 3>>"),
+      obj("<</Title(One)/Parent 10 0 R/Next 13 0 R/First 12 0 R/Last 12 0 R/Count 1"
+          "/Dest[3 0 R/Fit]>>"),
+      obj("<</Title(One a)/Parent 11 0 R/Dest(chap2)>>"),
+      obj("<</Title(Two)/Parent 10 0 R/Prev 11 0 R/A<</S/GoTo/D[5 0 R/XYZ 0 300 0]>>>>"),
+      obj("<</Names[(chap2)[4 0 R/Fit]]>>"),
+      obj("<</Type/Annot/Subtype/Link/Rect[10 250 60 270]/Border[0 0 0]/P 3 0 R"
+          "/Dest[5 0 R/XYZ 0 300 null]>>"),
+      obj("<</Type/Annot/Subtype/Link/Rect[10 220 60 240]/Border[0 0 0]"
+          "/A<</S/URI/URI(https://example.org/)>>>>"),
+      obj("<</Type/Annot/Subtype/Link/Rect[10 190 60 210]/Border[0 0 0]/Dest(chap2)>>"),
+      obj("<</Type/Annot/Subtype/Link/Rect[10 160 60 180]/Border[0 0 0]"
+          "/A<</S/GoTo/D[4 0 R/Fit]>>>>"),
+      obj("<</Type/Annot/Subtype/Text/Rect[150 250 170 270]/Contents(A note)/C[1 1 0]/P 3 0 R"
+          "/AP<</N 27 0 R>>>>"),
+      obj("<</Type/Annot/Subtype/Highlight/Rect[20 80 100 100]/C[1 1 0]"
+          "/QuadPoints[20 100 100 100 20 80 100 80]/AP<</N 28 0 R>>>>"),
+      obj("<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Alice)/Rect[20 200 180 230]/F 4"
+          "/P 4 0 R/DA(/Helv 12 Tf 0 g)/AP<</N 23 0 R>>>>"),
+      obj("<</Type/Annot/Subtype/Widget/FT/Btn/T(agree)/V/Yes/AS/Yes/Rect[20 150 40 170]/F 4"
+          "/P 4 0 R/AP<</N<</Yes 24 0 R/Off 25 0 R>>>>>>"),
+      stream("<</Type/XObject/Subtype/Form/BBox[0 0 160 30]/Resources<</Font<</Helv 9 0 R>>>>>>",
+             "/Tx BMC BT /Helv 12 Tf 0 g 2 10 Td (Alice) Tj ET EMC"),
+      stream("<</Type/XObject/Subtype/Form/BBox[0 0 20 20]>>", "0 0 1 rg 2 2 16 16 re f"),
+      stream("<</Type/XObject/Subtype/Form/BBox[0 0 20 20]>>", "0 g 1 1 18 18 re S"),
+      obj("<</Type/Annot/Subtype/Link/Rect[100 250 140 270]/Border[0 0 0]"
+          "/A<</S/JavaScript/JS(app.alert\\(1\\))>>>>"),
+      stream("<</Type/XObject/Subtype/Form/BBox[0 0 20 20]>>", "1 1 0 rg 0 0 20 20 re f"),
+      stream("<</Type/XObject/Subtype/Form/BBox[0 0 80 20]>>", "1 1 0 rg 0 0 80 20 re f"),
+  });
+}
+
+constexpr int annotated_pages = 3;
+
+QString folder_file(const QString& folder, const char* name) {
+  return folder + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+// The page index of each page object of `doc`, by object number.
+std::map<int, int> page_numbers(pdf_document* doc) {
+  std::map<int, int> numbers;
+  fz_context* ctx = mupdf_context();
+  const int count = pdf_count_pages(ctx, doc);
+  for (int i = 0; i < count; ++i) {
+    numbers[pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, i))] = i;
+  }
+  return numbers;
+}
+
+// What the output says of each annotation of page `page`: its type, and
+// for a link the page it leads to ("->N") or its address.
+std::vector<std::string> annotations_of(pdf_document* doc, int page) {
+  std::vector<std::string> found;
+  const std::map<int, int> numbers = page_numbers(doc);
+  fz_context* ctx = mupdf_context();
+  pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, page), PDF_NAME(Annots));
+  for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+    pdf_obj* annot = pdf_array_get(ctx, annots, i);
+    std::string text = pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)));
+    EXPECT_EQ(pdf_to_num(ctx, pdf_dict_get(ctx, annot, PDF_NAME(P))),
+              pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, page)))
+        << text << " on page " << page;
+    if (pdf_obj* dest = pdf_dict_get(ctx, annot, PDF_NAME(Dest))) {
+      const int num = pdf_to_num(ctx, pdf_array_get(ctx, dest, 0));
+      text += numbers.count(num) ? "->" + std::to_string(numbers.at(num)) : "->nowhere";
+    }
+    if (pdf_obj* uri = pdf_dict_getp(ctx, annot, "A/URI")) {
+      text += " " + std::string(pdf_to_text_string(ctx, uri));
+    }
+    found.push_back(text);
+  }
+  return found;
+}
+
+// Each item of the outline, as "title->page" with its children's depth in
+// leading dots.
+void read_outline(fz_outline* item, int depth, std::vector<std::string>& into) {
+  for (; item != nullptr; item = item->next) {
+    into.push_back(std::string(size_t(depth), '.') + item->title + "->" +
+                   std::to_string(item->page.page));
+    read_outline(item->down, depth + 1, into);
+  }
+}
+
+std::vector<std::string> outline_of(pdf_document* doc) {
+  fz_outline* outline =
+      mupdf_call([&](fz_context* ctx) { return fz_load_outline(ctx, &doc->super); });
+  std::vector<std::string> items;
+  read_outline(outline, 0, items);
+  fz_drop_outline(mupdf_context(), outline);
+  return items;
+}
+
+// Each field's full name and value.
+std::map<std::string, std::string> fields_of(pdf_document* doc) {
+  std::map<std::string, std::string> fields;
+  fz_context* ctx = mupdf_context();
+  pdf_obj* list = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+  for (int i = 0; i < pdf_array_len(ctx, list); ++i) {
+    pdf_obj* field = pdf_array_get(ctx, list, i);
+    pdf_obj* value = pdf_dict_get(ctx, field, PDF_NAME(V));
+    fields[pdf_dict_get_text_string(ctx, field, PDF_NAME(T))] =
+        pdf_is_name(ctx, value) ? pdf_to_name(ctx, value) : pdf_to_text_string(ctx, value);
+  }
+  return fields;
+}
+
+QImage poppler_render(const QString& pdf, int page, const QString& scratch) {
+  const QString prefix = scratch + QStringLiteral("/page");
+  const QString number = QString::number(page + 1);
+  run_program(QStringLiteral("pdftoppm"),
+              {"-r", "36", "-f", number, "-l", number, "-singlefile", pdf, prefix});
+  return QImage(prefix + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB888);
+}
+
+// Every page of `source` shows in the output from page `first` on as in
+// the source, in MuPDF and in poppler.
+void expect_same_pages(const QString& output, int first, const QString& source, int count,
+                       const QString& scratch) {
+  const pdf_owner out = open_pdf_file(output);
+  const pdf_owner in = open_pdf_file(source);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(render_page(out.get(), first + i, 150), render_page(in.get(), i, 150))
+        << "MuPDF, page " << first + i;
+    EXPECT_EQ(poppler_render(output, first + i, scratch), poppler_render(source, i, scratch))
+        << "poppler, page " << first + i;
+  }
+}
+
+struct bound_case {
+  const char* name;
+  size_t memory_budget;
+  bookmarks marks;
+  std::vector<std::string> outline;
+};
+
+class pdf_entry_test : public ::testing::TestWithParam<bound_case> {};
+
+TEST_P(pdf_entry_test, pages_annotations_fields_and_outline_come_as_they_are) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString source = dir.filePath(QStringLiteral("source.pdf"));
+  write_bytes(source, annotated_pdf());
+  QFile::copy(source, folder_file(folder, "1.pdf"));
+  write_image(folder_file(folder, "2.png"), 40, 30, "PNG");
+  QFile::copy(source, folder_file(folder, "3.pdf"));
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(
+      folder, output, [](const QString&) {}, GetParam().memory_budget, GetParam().marks);
+
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const pdf_owner out = open_pdf_file(output);
+  ASSERT_EQ(mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, out.get()); }),
+            2 * annotated_pages + 1);
+  for (const int first : {0, annotated_pages + 1}) {
+    expect_same_pages(output, first, source, annotated_pages, dir.path());
+    EXPECT_EQ(
+        annotations_of(out.get(), first),
+        (std::vector<std::string>{"Link->" + std::to_string(first + 2), "Link https://example.org/",
+                                  "Link->" + std::to_string(first + 1),
+                                  "Link->" + std::to_string(first + 1), "Text", "Highlight"}));
+    EXPECT_EQ(annotations_of(out.get(), first + 1), (std::vector<std::string>{"Widget", "Widget"}));
+    EXPECT_TRUE(annotations_of(out.get(), first + 2).empty());
+  }
+  EXPECT_EQ(fields_of(out.get()),
+            (std::map<std::string, std::string>{
+                {"name", "Alice"}, {"agree", "Yes"}, {"name#2", "Alice"}, {"agree#2", "Yes"}}));
+  EXPECT_EQ(outline_of(out.get()), GetParam().outline);
+}
+
+const std::vector<std::string> entry_outlines{"1.pdf->0", ".One->0", "..One a->1", ".Two->2",
+                                              "3.pdf->4", ".One->4", "..One a->5", ".Two->6"};
+
+INSTANTIATE_TEST_SUITE_P(runs, pdf_entry_test,
+                         ::testing::Values(bound_case{"in_memory", default_memory_budget,
+                                                      bookmarks::of_documents, entry_outlines},
+                                           bound_case{"spooled_after_each_entry", 1,
+                                                      bookmarks::of_documents, entry_outlines},
+                                           bound_case{"every_entry_marked",
+                                                      1,
+                                                      bookmarks::of_every_entry,
+                                                      {"1.pdf->0", ".One->0", "..One a->1",
+                                                       ".Two->2", "2.png->3", "3.pdf->4", ".One->4",
+                                                       "..One a->5", ".Two->6"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One page, the page tree node and the page with what `pages_extra` and
+// `page_extra` add.
+QByteArray one_page_pdf(const QByteArray& pages_extra, const QByteArray& page_extra) {
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"),
+                 obj("<</Type/Pages/Kids[3 0 R]" + pages_extra + ">>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                     "/Resources<</Font<</Helv 5 0 R>>>>" +
+                     page_extra + ">>"),
+                 stream("<<>>", page_text("Page", "1 0 0")),
+                 obj("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")});
+}
+
+struct shown_case {
+  const char* name;
+  QByteArray (*make)(const QString& scratch);
+  // What the pages must look like; null: the source, decrypted.
+  QByteArray (*reference)() = nullptr;
+};
+
+class shown_as_its_source_test : public ::testing::TestWithParam<shown_case> {};
+
+TEST_P(shown_as_its_source_test, binds_and_shows_as_its_source) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString source = folder_file(folder, "1.pdf");
+  write_bytes(source, GetParam().make(dir.path()));
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  const auto start = std::chrono::steady_clock::now();
+  bind_folder(folder, output, [](const QString&) {});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+  if (GetParam().reference != nullptr) {
+    write_bytes(plain, GetParam().reference());
+  } else {
+    // The source as readers see it, decrypted where it was encrypted.
+    run_program(QStringLiteral("qpdf"), {"--decrypt", source, plain});
+  }
+  const pdf_owner out = open_pdf_file(output);
+  EXPECT_EQ(mupdf_call([&](fz_context* ctx) {
+              return pdf_dict_get(ctx, pdf_trailer(ctx, out.get()), PDF_NAME(Encrypt));
+            }),
+            nullptr);
+  expect_same_pages(output, 0, plain, int(page_sizes(out.get()).size()), dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    sources, shown_as_its_source_test,
+    ::testing::Values(
+        shown_case{"rotated_and_cropped",
+                   [](const QString&) {
+                     return one_page_pdf("/Count 1/Rotate 270", "/CropBox[20 30 150 280]");
+                   }},
+        shown_case{"owner_password_only",
+                   [](const QString& scratch) {
+                     const QString plain = scratch + QStringLiteral("/plain-source.pdf");
+                     const QString locked = scratch + QStringLiteral("/locked.pdf");
+                     write_bytes(plain, one_page_pdf("/Count 1", "/Rotate 90"));
+                     run_program(QStringLiteral("qpdf"),
+                                 {"--encrypt", "", "owner", "256", "--", plain, locked});
+                     return read_bytes(locked);
+                   }},
+        // 794 bytes like these once made a run allocate 11 GB.
+        shown_case{"page_count_of_billions",
+                   [](const QString&) { return one_page_pdf("/Count 1410065407", ""); },
+                   [] { return one_page_pdf("/Count 1", ""); }},
+        shown_case{"outline_in_a_loop",
+                   [](const QString&) {
+                     return pdf_of({obj("<</Type/Catalog/Pages 2 0 R/Outlines 5 0 R>>"),
+                                    obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+                                    obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 90 90]"
+                                        "/Contents 4 0 R>>"),
+                                    stream("<<>>", "1 0 0 rg 10 10 50 50 re f"),
+                                    obj("<</First 6 0 R/Last 6 0 R>>"),
+                                    obj("<</Title(Loop)/Parent 5 0 R/Next 6 0 R/First 6 0 R"
+                                        "/Dest[3 0 R/Fit]>>")});
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(pdf_entry, a_page_tree_nested_too_deeply_is_refused) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // 200 nodes, each the only kid of the one before.
+  std::vector<pdf_object> objects{obj("<</Type/Catalog/Pages 2 0 R>>")};
+  constexpr int levels = 200;
+  for (int i = 0; i < levels; ++i) {
+    const QByteArray kid = QByteArray::number(i + 3);
+    objects.push_back(obj("<</Type/Pages/Kids[" + kid + " 0 R]/Count 1/MediaBox[0 0 9 9]>>"));
+  }
+  objects.push_back(obj("<</Type/Page>>"));
+  const QString entry = folder_file(folder, "1.pdf");
+  write_bytes(entry, pdf_of(objects));
+  std::string report = "no failure";
+  try {
+    bind_folder(folder, dir.filePath(QStringLiteral("bound.pdf")), [](const QString&) {});
+  } catch (const std::exception& failure) {
+    report = failure.what();
+  }
+  EXPECT_EQ(report, "entry \"" + QDir::toNativeSeparators(entry).toStdString() +
+                        "\": its page tree is nested more than 64 levels deep");
+}
+
+TEST(pdf_entry, links_of_other_document_kinds_become_link_annotations) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  write_image(folder_file(folder, "1.png"), 40, 30, "PNG");
+  write_bytes(folder_file(folder, "2.html"),
+              "<html><body><p><a href=\"https://example.org/\">web</a></p>"
+              "<p id=\"here\">here</p><p><a href=\"#here\">back</a></p></body></html>");
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(folder, output, [](const QString&) {});
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const pdf_owner out = open_pdf_file(output);
+  EXPECT_EQ(annotations_of(out.get(), 0), std::vector<std::string>{});
+  std::vector<std::string> links = annotations_of(out.get(), 1);
+  std::sort(links.begin(), links.end());
+  EXPECT_EQ(links, (std::vector<std::string>{"Link https://example.org/", "Link->1"}));
+}
+
+}  // namespace
+}  // namespace quirefold::testing
