@@ -6,8 +6,10 @@
 #include "conformance_fixtures.h"
 #include "support.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quirefold::testing {
@@ -345,6 +348,121 @@ INSTANTIATE_TEST_SUITE_P(
                                     obj("<</Title(Loop)/Parent 5 0 R/Next 6 0 R/First 6 0 R"
                                         "/Dest[3 0 R/Fit]>>")});
                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One page with two layers, each a square drawn in its marked content:
+// red, shown, and blue, hidden, with a green square annotation in the
+// hidden layer too. The blue layer is hidden by /OFF, or with
+// `hidden_by_base_state` by a base state OFF that /ON lifts for the red.
+// The layers' names end in `suffix`: MuPDF 1.21 takes groups that are
+// equal dictionaries for one group, so identical layers of two entries
+// would show or hide together there.
+QByteArray layered_pdf(bool hidden_by_base_state, const QByteArray& suffix) {
+  const QByteArray config = hidden_by_base_state ? "/BaseState/OFF/ON[5 0 R]" : "/OFF[6 0 R]";
+  return pdf_of({
+      obj("<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[5 0 R 6 0 R]"
+          "/D<<" +
+          config + "/Order[5 0 R 6 0 R]/RBGroups[[5 0 R 6 0 R]]>>>>>>"),
+      obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+      obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+          "/Resources<</Properties<</red 5 0 R/blue 6 0 R>>>>/Annots[7 0 R]>>"),
+      stream("<<>>",
+             "/OC /red BDC 1 0 0 rg 20 20 60 60 re f EMC "
+             "/OC /blue BDC 0 0 1 rg 100 100 60 60 re f EMC"),
+      obj("<</Type/OCG/Name(Red" + suffix + ")>>"),
+      obj("<</Type/OCG/Name(Blue" + suffix + ")>>"),
+      obj("<</Type/Annot/Subtype/Square/Rect[20 120 80 180]/OC 6 0 R/AP<</N 8 0 R>>>>"),
+      stream("<</Type/XObject/Subtype/Form/BBox[0 0 60 60]>>", "0 1 0 rg 0 0 60 60 re f"),
+  });
+}
+
+// The /Name of each group of `list`, in order.
+std::vector<std::string> layer_names(pdf_obj* list) {
+  std::vector<std::string> names;
+  fz_context* ctx = mupdf_context();
+  for (int i = 0; i < pdf_array_len(ctx, list); ++i) {
+    names.push_back(pdf_dict_get_text_string(ctx, pdf_array_get(ctx, list, i), PDF_NAME(Name)));
+  }
+  return names;
+}
+
+struct layered_case {
+  const char* name;
+  size_t memory_budget;
+  std::vector<const char*> entries;  // "off", "base" (the two ways to hide) or "png"
+};
+
+class layered_entry_test : public ::testing::TestWithParam<layered_case> {};
+
+TEST_P(layered_entry_test, hidden_layers_stay_hidden) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::vector<std::pair<int, QString>> sources;  // first page in the output, source
+  int page = 0;
+  for (const char* kind : GetParam().entries) {
+    const QString name = QString::number(page + 1);
+    if (std::string(kind) == "png") {
+      write_image(folder + QLatin1Char('/') + name + QStringLiteral(".png"), 40, 30, "PNG");
+    } else {
+      const QString source = dir.filePath(name + QStringLiteral("-source.pdf"));
+      const bool base = std::string(kind) == "base";
+      write_bytes(source, layered_pdf(base, base ? " B" : ""));
+      // The source itself hides the blue square and the green one.
+      const pdf_owner in = open_pdf_file(source);
+      const QImage shown = render_page(in.get(), 0, 200);
+      ASSERT_EQ(shown.pixelColor(50, 150), QColor(Qt::red)) << kind;
+      ASSERT_EQ(shown.pixelColor(130, 70), QColor(Qt::white)) << kind;
+      ASSERT_EQ(shown.pixelColor(50, 50), QColor(Qt::white)) << kind;
+      QFile::copy(source, folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+      sources.emplace_back(page, source);
+    }
+    ++page;
+  }
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(
+      folder, output, [](const QString&) {}, GetParam().memory_budget);
+
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  for (const auto& [first, source] : sources) {
+    expect_same_pages(output, first, source, 1, dir.path());
+  }
+  const pdf_owner out = open_pdf_file(output);
+  fz_context* ctx = mupdf_context();
+  pdf_obj* layers = pdf_dict_getp(ctx, pdf_trailer(ctx, out.get()), "Root/OCProperties");
+  std::vector<std::string> all;
+  std::vector<std::string> hidden;
+  for (const char* kind : GetParam().entries) {
+    const std::string suffix = std::string(kind) == "base" ? " B" : "";
+    if (std::string(kind) != "png") {
+      all.insert(all.end(), {"Red" + suffix, "Blue" + suffix});
+      hidden.push_back("Blue" + suffix);
+    }
+  }
+  EXPECT_EQ(layer_names(pdf_dict_get(ctx, layers, PDF_NAME(OCGs))), all);
+  EXPECT_EQ(layer_names(pdf_dict_getp(ctx, layers, "D/OFF")), hidden);
+  EXPECT_EQ(layer_names(pdf_dict_getp(ctx, layers, "D/Order")), all);
+  EXPECT_EQ(pdf_array_len(ctx, pdf_dict_getp(ctx, layers, "D/RBGroups")), int(sources.size()));
+  // What each page's content and annotation name are the groups listed.
+  for (size_t i = 0; i < sources.size(); ++i) {
+    pdf_obj* page_obj = pdf_lookup_page_obj(ctx, out.get(), sources[i].first);
+    pdf_obj* off = pdf_array_get(ctx, pdf_dict_getp(ctx, layers, "D/OFF"), int(i));
+    EXPECT_EQ(pdf_to_num(ctx, pdf_dict_getp(ctx, page_obj, "Resources/Properties/blue")),
+              pdf_to_num(ctx, off));
+    EXPECT_EQ(
+        pdf_to_num(
+            ctx,
+            pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, page_obj, PDF_NAME(Annots)), 0),
+                         PDF_NAME(OC))),
+        pdf_to_num(ctx, off));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    runs, layered_entry_test,
+    ::testing::Values(layered_case{"with_an_image", default_memory_budget, {"off", "png"}},
+                      layered_case{"two_in_memory", default_memory_budget, {"off", "png", "base"}},
+                      layered_case{"two_spooled", 1, {"off", "png", "base"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(pdf_entry, a_page_tree_nested_too_deeply_is_refused) {

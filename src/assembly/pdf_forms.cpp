@@ -84,7 +84,7 @@ void join_resources(pdf_document* doc, pdf_obj* form, pdf_obj* from, pdf_graft_m
 
 }  // namespace
 
-void strip_form_fields(pdf_document* source) {
+void strip_form_fields(pdf_document* source, bool keep_layers) {
   pdf_obj* const fields =
       pdf::get(pdf::get(pdf::root(source), PDF_NAME(AcroForm)), PDF_NAME(Fields));
   std::vector<std::pair<pdf_obj*, int>> nodes;
@@ -99,8 +99,11 @@ void strip_form_fields(pdf_document* source) {
     if (!pdf::is_dict(node) || depth > max_field_depth || (num != 0 && !seen.insert(num).second)) {
       continue;
     }
-    for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(A), PDF_NAME(AA), PDF_NAME(Dest), PDF_NAME(OC)}) {
+    for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(A), PDF_NAME(AA), PDF_NAME(Dest)}) {
       pdf::remove(node, key);
+    }
+    if (!keep_layers) {
+      pdf::remove(node, PDF_NAME(OC));
     }
     pdf_obj* const kids = pdf::get(node, PDF_NAME(Kids));
     for (int i = pdf::length(kids) - 1; i >= 0; --i) {

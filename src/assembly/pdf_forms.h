@@ -12,8 +12,9 @@ namespace quirefold {
 inline constexpr int max_field_depth = 64;
 
 // Takes off every field of `source`'s form what the output leaves out
-// (scripts, the page it names): to be done before any field is copied.
-void strip_form_fields(pdf_document* source);
+// (scripts, the page it names, and its optional content unless
+// `keep_layers`): to be done before any field is copied.
+void strip_form_fields(pdf_document* source, bool keep_layers);
 
 // Copies the top-level fields of `source`'s form through `map` into the
 // form of `doc`, renaming those whose name a field of `doc` already has, so

@@ -20,9 +20,10 @@
 // the output or would run the entry's code there: JavaScript and other
 // actions than going to a bound page or to a web address (/JS, /AA,
 // /Launch, /GoToR, /Named ...), embedded files, the /OC of annotations
-// (their optional content groups belong to the source's catalog), article
-// threads (/B), the structure tree, and every /Parent and /P that leads
-// back into the source's page tree.
+// and fields of a source whose catalog lists no optional content groups
+// (nothing would say whether they show), article threads (/B), the
+// structure tree, and every /Parent and /P that leads back into the
+// source's page tree.
 
 namespace quirefold {
 
@@ -168,6 +169,7 @@ struct entry_copy {
   std::unordered_map<pdf_obj*, saved_action> actions;  // by the source's annotation
   std::unordered_map<std::string, pdf_obj*> names;     // named destinations
   bool names_read = false;
+  bool layers = false;  // the source's catalog lists optional content groups
 };
 
 obj_owner graft(entry_copy& copy, pdf_obj* obj) {
@@ -323,8 +325,11 @@ void strip_annotations(entry_copy& copy) {
       }
       copy.actions.emplace(annot, saved_action{keep(pdf::get(annot, PDF_NAME(Dest))),
                                                keep(pdf::get(annot, PDF_NAME(A)))});
-      for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Dest), PDF_NAME(A), PDF_NAME(AA), PDF_NAME(OC)}) {
+      for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Dest), PDF_NAME(A), PDF_NAME(AA)}) {
         pdf::remove(annot, key);
+      }
+      if (!copy.layers) {
+        pdf::remove(annot, PDF_NAME(OC));
       }
     }
   }
@@ -443,6 +448,93 @@ void read_outline(entry_copy& copy, pdf_obj* item, int depth, std::vector<outlin
   }
 }
 
+// `dict`'s array `key`, made where it is none.
+pdf_obj* array_in(pdf_document* doc, pdf_obj* dict, pdf_obj* key) {
+  if (pdf_obj* const found = pdf::get(dict, key); pdf::is_array(found)) {
+    return found;
+  }
+  pdf::put(dict, key, pdf::new_array(doc).get());
+  return pdf::get(dict, key);
+}
+
+// The object numbers that `list` holds.
+std::unordered_set<int> numbers_in(pdf_obj* list) {
+  std::unordered_set<int> numbers;
+  for (int i = 0, count = pdf::length(list); i < count; ++i) {
+    numbers.insert(pdf::number(pdf::at(list, i)));
+  }
+  return numbers;
+}
+
+// The source's optional content groups join the output's, its hidden
+// ones hidden there too: without them, every layer of its pages shows.
+// The groups are grafted through the pages' map, so that what the pages
+// name are the groups listed. Written into the output's catalog, which
+// a spooled run writes and reads back with the pages.
+void join_layers(entry_copy& copy) {
+  pdf_obj* const from = pdf::get(pdf::root(copy.source), PDF_NAME(OCProperties));
+  pdf_obj* const groups = pdf::get(from, PDF_NAME(OCGs));
+  const int count = pdf::length(groups);
+  if (count == 0) {
+    return;
+  }
+  pdf_obj* const root = pdf::root(copy.doc);
+  if (!pdf::is_dict(pdf::get(root, PDF_NAME(OCProperties)))) {
+    pdf::put(root, PDF_NAME(OCProperties), pdf::new_dict_object(copy.doc).get());
+  }
+  pdf_obj* const into = pdf::get(root, PDF_NAME(OCProperties));
+  pdf_obj* const listed = array_in(copy.doc, into, PDF_NAME(OCGs));
+  if (!pdf::is_dict(pdf::get(into, PDF_NAME(D)))) {
+    const obj_owner config(
+        mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, copy.doc, 4); }));
+    pdf::put(into, PDF_NAME(D), config.get());
+  }
+  pdf_obj* const into_config = pdf::get(into, PDF_NAME(D));
+  pdf_obj* const hidden = array_in(copy.doc, into_config, PDF_NAME(OFF));
+  std::unordered_set<int> in_listed = numbers_in(listed);
+  std::unordered_set<int> in_hidden = numbers_in(hidden);
+  // Groups must be indirect: content names them by reference.
+  const auto add = [&](pdf_obj* group, pdf_obj* list, std::unordered_set<int>& numbers) {
+    if (pdf::number(group) == 0 || !pdf::is_dict(group)) {
+      return;
+    }
+    const obj_owner grafted = graft(copy, group);
+    if (numbers.insert(pdf::number(grafted.get())).second) {
+      pdf::push(list, grafted.get());
+    }
+  };
+  pdf_obj* const config = pdf::get(from, PDF_NAME(D));
+  // The output's base state is ON: a source whose groups start OFF has
+  // each one that its /ON does not name listed as OFF.
+  const bool base_off = pdf::is_name(pdf::get(config, PDF_NAME(BaseState)), PDF_NAME(OFF));
+  const std::unordered_set<int> shown = numbers_in(pdf::get(config, PDF_NAME(ON)));
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* const group = pdf::at(groups, i);
+    add(group, listed, in_listed);
+    if (base_off && shown.count(pdf::number(group)) == 0) {
+      add(group, hidden, in_hidden);
+    }
+  }
+  if (!base_off) {
+    pdf_obj* const off = pdf::get(config, PDF_NAME(OFF));
+    for (int i = 0, off_count = pdf::length(off); i < off_count; ++i) {
+      add(pdf::at(off, i), hidden, in_hidden);
+    }
+  }
+  // How a reader lists the layers, which go together, which are locked.
+  for (pdf_obj* key : {PDF_NAME(Order), PDF_NAME(RBGroups), PDF_NAME(Locked)}) {
+    pdf_obj* const items = pdf::get(config, key);
+    if (!pdf::is_array(items) || pdf::length(items) == 0) {
+      continue;
+    }
+    const obj_owner grafted = graft(copy, items);
+    pdf_obj* const joined = array_in(copy.doc, into_config, key);
+    for (int i = 0, item_count = pdf::length(grafted.get()); i < item_count; ++i) {
+      pdf::push(joined, pdf::at(grafted.get(), i));
+    }
+  }
+}
+
 int copy_outline(entry_copy& copy, const QString& title) {
   outline_node entry;
   entry.title = title;
@@ -460,7 +552,9 @@ int copy_outline(entry_copy& copy, const QString& title) {
 }  // namespace
 
 std::optional<int> append_pdf_pages(pdf_document* doc, pdf_document* source, const QString& title) {
-  entry_copy copy{doc, source, {}, find_pages(source), {}, {}, {}, {}, false};
+  entry_copy copy{doc, source, {}, find_pages(source), {}, {}, {}, {}, false, false};
+  copy.layers = pdf::length(pdf::get(pdf::get(pdf::root(source), PDF_NAME(OCProperties)),
+                                     PDF_NAME(OCGs))) > 0;
   // Whatever reads the source's pages after this allocates for those
   // found, not for what its /Count claims.
   mupdf_call([&](fz_context* ctx) {
@@ -479,10 +573,11 @@ std::optional<int> append_pdf_pages(pdf_document* doc, pdf_document* source, con
   // One map per entry: what several pages share is copied once.
   copy.map.reset(mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
   strip_annotations(copy);
-  strip_form_fields(source);
+  strip_form_fields(source, copy.layers);
   copy_pages(copy);
   copy_annotations(copy);
   join_form_fields(doc, source, copy.map.get());
+  join_layers(copy);
   return copy_outline(copy, title);
 }
 

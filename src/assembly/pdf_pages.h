@@ -2,7 +2,7 @@
 
 // A PDF entry's pages as its author made them: the page objects with their
 // contents, resources, boxes and turn copied (not redrawn), with their
-// annotations, links, form fields and outline.
+// annotations, links, form fields, outline and layers.
 
 #include "assembly/mupdf_layer.h"
 
