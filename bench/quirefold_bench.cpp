@@ -5,8 +5,8 @@
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 
-#include "assembly/mupdf_layer.h"
 #include "assembly/page_order.h"
+#include "assembly/pdf/mupdf_layer.h"
 #include "assembly/pdf_assembly.h"
 #include "peak_memory.h"
 

@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "platform/console_attach.h"
 #include "platform/display.h"
 #include "ui/language.h"
 #include "ui/main_window.h"
@@ -10,6 +11,7 @@
 int main(int argc, char* argv[]) {
   // With arguments the tool binds without its window, and needs no display.
   if (argc > 1) {
+    quirefold::attach_to_parent_console();
     return quirefold::run_command_line(argc, argv);
   }
   if (!quirefold::display_available()) {

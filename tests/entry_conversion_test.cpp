@@ -1,6 +1,6 @@
 #include "assembly/entry_conversion.h"
-#include "assembly/jpeg_markers.h"
 #include "assembly/page_size.h"
+#include "assembly/readers/jpeg_markers.h"
 
 #include "support.h"
 

@@ -5,7 +5,7 @@
 
 #include "assembly/entry_conversion.h"
 #include "assembly/page_size.h"
-#include "assembly/tiff_check.h"
+#include "assembly/readers/tiff_check.h"
 
 #include <QByteArray>
 #include <QFile>

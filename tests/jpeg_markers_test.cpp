@@ -1,4 +1,4 @@
-#include "assembly/jpeg_markers.h"
+#include "assembly/readers/jpeg_markers.h"
 
 #include <gtest/gtest.h>
 

@@ -354,9 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
 // red, shown, and blue, hidden, with a green square annotation in the
 // hidden layer too. The blue layer is hidden by /OFF, or with
 // `hidden_by_base_state` by a base state OFF that /ON lifts for the red.
-// The layers' names end in `suffix`: MuPDF 1.21 takes groups that are
-// equal dictionaries for one group, so identical layers of two entries
-// would show or hide together there.
+// The layers' names end in `suffix`.
 QByteArray layered_pdf(bool hidden_by_base_state, const QByteArray& suffix) {
   const QByteArray config = hidden_by_base_state ? "/BaseState/OFF/ON[5 0 R]" : "/OFF[6 0 R]";
   return pdf_of({
@@ -462,7 +460,10 @@ INSTANTIATE_TEST_SUITE_P(
     runs, layered_entry_test,
     ::testing::Values(layered_case{"with_an_image", default_memory_budget, {"off", "png"}},
                       layered_case{"two_in_memory", default_memory_budget, {"off", "png", "base"}},
-                      layered_case{"two_spooled", 1, {"off", "png", "base"}}),
+                      layered_case{"two_spooled", 1, {"off", "png", "base"}},
+                      // Equal groups in two entries, which MuPDF 1.21 would
+                      // take for one.
+                      layered_case{"the_same_twice", default_memory_budget, {"off", "png", "off"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(pdf_entry, a_page_tree_nested_too_deeply_is_refused) {

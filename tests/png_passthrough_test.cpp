@@ -1,4 +1,4 @@
-#include "assembly/png_passthrough.h"
+#include "assembly/readers/png_passthrough.h"
 
 #include "assembly/pdf_assembly.h"
 #include "support.h"
@@ -237,7 +237,8 @@ TEST_P(png_run_test, a_damaged_png_stops_the_run_naming_it) {
   } catch (const std::exception& failure) {
     report = failure.what();
   }
-  const std::string reason = "\": damaged PNG image: its pixel data does not match the image's size";
+  const std::string reason =
+      "\": damaged PNG image: its pixel data does not match the image's size";
   EXPECT_NE(report.find("entry \"" + QDir::toNativeSeparators(damaged).toStdString() + reason),
             std::string::npos)
       << report;

@@ -1,4 +1,4 @@
-#include "assembly/pnm_reader.h"
+#include "assembly/readers/pnm_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Fixtures and PDF inspection shared by the tests.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QByteArray>
 #include <QImage>

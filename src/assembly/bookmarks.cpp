@@ -1,6 +1,6 @@
 #include "assembly/bookmarks.h"
 
-#include "assembly/pdf_objects.h"
+#include "assembly/pdf/pdf_objects.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // goes in (a spooled run no longer holds the pages they point to), and
 // gathered under the outline's root when the run ends.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // that PDF readers do not decode, or that MuPDF decodes but would carry
 // over without their transparency.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <cstdint>
 #include <vector>

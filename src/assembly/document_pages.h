@@ -4,7 +4,7 @@
 // or an image that MuPDF must decode, as a complete PDF in memory whose
 // pages are then copied into the output document.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QByteArray>
 

@@ -6,7 +6,7 @@
 #include "assembly/image_loading.h"
 #include "assembly/image_page.h"
 #include "assembly/pdf_pages.h"
-#include "assembly/tiff_check.h"
+#include "assembly/readers/tiff_check.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 // Reading an entry and recognising its kind from its content.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QFile>
 

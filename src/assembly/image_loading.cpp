@@ -1,12 +1,12 @@
 #include "assembly/image_loading.h"
 
 #include "assembly/decoded_pixels.h"
-#include "assembly/jpeg_data_check.h"
-#include "assembly/jpeg_markers.h"
 #include "assembly/pixel_checks.h"
-#include "assembly/png_passthrough.h"
-#include "assembly/png_reader.h"
-#include "assembly/pnm_reader.h"
+#include "assembly/readers/jpeg_data_check.h"
+#include "assembly/readers/jpeg_markers.h"
+#include "assembly/readers/png_passthrough.h"
+#include "assembly/readers/png_reader.h"
+#include "assembly/readers/pnm_reader.h"
 
 #include <QByteArrayView>
 #include <QColorSpace>

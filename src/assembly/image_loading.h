@@ -3,7 +3,7 @@
 // Turning an image file into a MuPDF image, its compressed data kept
 // wherever a PDF can carry it unchanged.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // The page of one image: upright, sized by its resolution as MuPDF's image
 // documents show it, within the page sizes readers accept.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 namespace quirefold {
 

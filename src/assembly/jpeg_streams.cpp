@@ -1,7 +1,7 @@
 #include "assembly/jpeg_streams.h"
 
 #include "assembly/decoded_pixels.h"
-#include "assembly/jpeg_markers.h"
+#include "assembly/readers/jpeg_markers.h"
 
 #include <QCoreApplication>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 namespace quirefold {
 

@@ -1,6 +1,6 @@
 #include "assembly/page_size.h"
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "assembly/entry_conversion.h"
 #include "assembly/interruption.h"
 #include "assembly/page_order.h"
-#include "assembly/pdf_save.h"
+#include "assembly/pdf/pdf_save.h"
 #include "ui/folder_choice.h"
 #include "ui/log_panel.h"
 #include "ui/main_window.h"

@@ -2,7 +2,7 @@
 
 // The form fields of PDF entries, joined into the output's one form.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <functional>
 

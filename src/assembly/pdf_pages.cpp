@@ -3,8 +3,8 @@
 #include "assembly/bookmarks.h"
 #include "assembly/jpeg_streams.h"
 #include "assembly/page_size.h"
+#include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf_forms.h"
-#include "assembly/pdf_objects.h"
 
 #include <QCoreApplication>
 
@@ -471,6 +471,18 @@ std::unordered_set<int> numbers_in(pdf_obj* list) {
 // The groups are grafted through the pages' map, so that what the pages
 // name are the groups listed. Written into the output's catalog, which
 // a spooled run writes and reads back with the pages.
+// MuPDF 1.21 tells layers apart by their contents, not by their objects:
+// two entries' groups that are equal dictionaries (the same PDF bound twice,
+// two files' "Layer 1") would share one state there, and a hidden one show.
+// A private key naming the group's own object keeps every carried group
+// distinct; readers pass over keys they do not know.
+void keep_distinct(pdf_obj* group) {
+  const int number = pdf::number(group);
+  mupdf_call([&](fz_context* ctx) {
+    pdf_dict_puts_drop(ctx, group, "QuirefoldLayer", pdf_new_int(ctx, number));
+  });
+}
+
 void join_layers(entry_copy& copy) {
   pdf_obj* const from = pdf::get(pdf::root(copy.source), PDF_NAME(OCProperties));
   pdf_obj* const groups = pdf::get(from, PDF_NAME(OCGs));
@@ -501,6 +513,9 @@ void join_layers(entry_copy& copy) {
     const obj_owner grafted = graft(copy, group);
     if (numbers.insert(pdf::number(grafted.get())).second) {
       pdf::push(list, grafted.get());
+      if (list == listed) {
+        keep_distinct(grafted.get());
+      }
     }
   };
   pdf_obj* const config = pdf::get(from, PDF_NAME(D));

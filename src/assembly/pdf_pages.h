@@ -4,7 +4,7 @@
 // contents, resources, boxes and turn copied (not redrawn), with their
 // annotations, links, form fields, outline and layers.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QString>
 

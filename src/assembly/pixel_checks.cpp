@@ -1,7 +1,7 @@
 #include "assembly/pixel_checks.h"
 
 #include "assembly/entry_conversion.h"
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <exception>
 #include <system_error>

@@ -1,8 +1,8 @@
 #include "cli/command_line.h"
 
 #include "assembly/interruption.h"
+#include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
-#include "assembly/pdf_save.h"
 #include "cli/interrupt_signals.h"
 #include "ui/language.h"
 #include "ui/main_window.h"

@@ -1,6 +1,18 @@
 #include "ui/app_icon.h"
 
 #include <QIcon>
+
+#ifdef QUIREFOLD_ICON_IN_PROGRAM
+namespace quirefold {
+
+QIcon app_icon() {
+  // No Qt Svg here: the icon is linked into the program (IDI_ICON1, made
+  // from the same SVG), and Windows shows it for a window without its own.
+  return {};
+}
+
+}  // namespace quirefold
+#else
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -24,3 +36,4 @@ QIcon app_icon() {
 }
 
 }  // namespace quirefold
+#endif

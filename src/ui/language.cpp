@@ -29,10 +29,12 @@ bool install(const QString& name, const QString& folder) {
 bool use_chinese() {
   use_english();
   // Ours is built into the program; Qt's comes with Qt (Debian:
-  // qt6-translations-l10n).
+  // qt6-translations-l10n), or is built in too where Qt has no folder
+  // beside the program (Windows).
   const bool ours = install(QStringLiteral("quirefold_zh_CN"), QStringLiteral(":/i18n"));
   const bool qts =
-      install(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+      install(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      install(QStringLiteral("qtbase_zh_CN"), QStringLiteral(":/i18n"));
   return ours && qts;
 }
 

@@ -4,7 +4,7 @@
 // again and again, each one call through mupdf_call. Borrowed results stay
 // valid while their document is open.
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QString>
 

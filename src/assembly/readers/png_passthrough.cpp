@@ -1,4 +1,4 @@
-#include "assembly/png_passthrough.h"
+#include "assembly/readers/png_passthrough.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "assembly/tiff_check.h"
+#include "assembly/readers/tiff_check.h"
 
 #include <QCoreApplication>
 

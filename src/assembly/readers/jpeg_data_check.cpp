@@ -1,4 +1,4 @@
-#include "assembly/jpeg_data_check.h"
+#include "assembly/readers/jpeg_data_check.h"
 
 #include "assembly/decoded_pixels.h"
 

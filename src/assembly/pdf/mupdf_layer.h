@@ -3,7 +3,7 @@
 // Owners for MuPDF objects and the PDF document operations that a run
 // needs. Every failure is a C++ exception.
 
-#include "assembly/mupdf_call.h"
+#include "assembly/pdf/mupdf_call.h"
 
 #include <mupdf/pdf.h>
 

@@ -1,4 +1,4 @@
-#include "assembly/pdf_save.h"
+#include "assembly/pdf/pdf_save.h"
 
 #include "assembly/interruption.h"
 #include "platform/disk_sync.h"

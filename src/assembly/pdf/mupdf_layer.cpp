@@ -1,4 +1,4 @@
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include "platform/heap_reuse.h"
 

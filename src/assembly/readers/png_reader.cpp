@@ -1,6 +1,6 @@
-#include "assembly/png_reader.h"
+#include "assembly/readers/png_reader.h"
 
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assembly/entry_file.h"
-#include "assembly/mupdf_layer.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QFile>
 #include <QTemporaryFile>
