@@ -331,16 +331,20 @@ void commit_spool(pdf_spool& spool) {
   if (!sync_to_disk(file)) {
     cannot_write(spool, file.errorString());
   }
-  file.close();
+  // QTemporaryFile::close() keeps the file open, and Windows moves no open
+  // file: the object goes first, keeping the file, which is then named here.
+  const std::filesystem::path written = QFileInfo(file.fileName()).filesystemFilePath();
+  file.setAutoRemove(false);
+  spool.file.reset();
   // std::filesystem::rename replaces the target in one step on every
   // platform; QFile::rename refuses an existing target.
   std::error_code error;
-  std::filesystem::rename(QFileInfo(file.fileName()).filesystemFilePath(),
-                          QFileInfo(spool.target).filesystemFilePath(), error);
+  std::filesystem::rename(written, QFileInfo(spool.target).filesystemFilePath(), error);
   if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(written, ignored);
     cannot_write(spool, system_reason(error));
   }
-  file.setAutoRemove(false);
 }
 
 QString output_file_for(const QString& target) {
