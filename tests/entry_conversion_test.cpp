@@ -364,25 +364,6 @@ TEST(entry_conversion, a_shape_too_long_for_both_page_limits_is_refused) {
   EXPECT_NE(report.find("too long and narrow"), std::string::npos) << report;
 }
 
-// A PDF file of `objects`, numbered from 1; object 1 is the catalog.
-QByteArray pdf_of_objects(const std::vector<QByteArray>& objects) {
-  QByteArray pdf("%PDF-1.7\n");
-  std::vector<qsizetype> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qsizetype xref = pdf.size();
-  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
-  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
-  for (const qsizetype offset : offsets) {
-    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  }
-  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
-         "\n%%EOF\n";
-  return pdf;
-}
-
 struct bad_entry {
   const char* name;
   QByteArray (*content)();  // nullptr: a sub-folder

@@ -24,41 +24,12 @@
 namespace quirefold::testing {
 namespace {
 
-// A PDF file of `objects`, numbered from 1; object 1 is the catalog. An
-// object given as {dict, data} is a stream of `data` with that dictionary.
-struct pdf_object {
-  QByteArray dict;
-  QByteArray data;
-  bool stream = false;
-};
-pdf_object obj(const QByteArray& dict) { return {dict, {}, false}; }
-pdf_object stream(const QByteArray& dict, const QByteArray& data) { return {dict, data, true}; }
-
-QByteArray pdf_of(const std::vector<pdf_object>& objects) {
-  QByteArray pdf("%PDF-1.7\n");
-  std::vector<qsizetype> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n";
-    if (objects[i].stream) {
-      QByteArray dict = objects[i].dict;
-      dict.insert(dict.size() - 2, "/Length " + QByteArray::number(objects[i].data.size()));
-      pdf += dict + "\nstream\n" + objects[i].data + "\nendstream";
-    } else {
-      pdf += objects[i].dict;
-    }
-    pdf += "\nendobj\n";
-  }
-  const qsizetype xref = pdf.size();
-  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
-  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
-  for (const qsizetype offset : offsets) {
-    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  }
-  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
-         "\n%%EOF\n";
-  return pdf;
+// The objects of the generated PDFs (pdf_of_objects numbers them from 1).
+QByteArray obj(const QByteArray& dict) { return dict; }
+QByteArray stream(const QByteArray& dict, const QByteArray& data) {
+  return stream_object(dict, data);
 }
+QByteArray pdf_of(const std::vector<QByteArray>& objects) { return pdf_of_objects(objects); }
 
 QByteArray page_text(const char* words, const char* colour) {
   return QByteArray("BT /Helv 24 Tf 20 240 Td (") + words + ") Tj ET " + colour +
@@ -471,7 +442,7 @@ TEST(pdf_entry, a_page_tree_nested_too_deeply_is_refused) {
   const QString folder = dir.filePath(QStringLiteral("entries"));
   ASSERT_TRUE(QDir().mkpath(folder));
   // 200 nodes, each the only kid of the one before.
-  std::vector<pdf_object> objects{obj("<</Type/Catalog/Pages 2 0 R>>")};
+  std::vector<QByteArray> objects{obj("<</Type/Catalog/Pages 2 0 R>>")};
   constexpr int levels = 200;
   for (int i = 0; i < levels; ++i) {
     const QByteArray kid = QByteArray::number(i + 3);

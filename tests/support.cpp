@@ -138,6 +138,30 @@ QByteArray prepare_failing_run(const QString& pics, const QString& output) {
   return earlier;
 }
 
+QByteArray pdf_of_objects(const std::vector<QByteArray>& objects) {
+  QByteArray pdf("%PDF-1.7\n");
+  std::vector<qsizetype> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  const QByteArray size = QByteArray::number(qulonglong(objects.size() + 1));
+  pdf += "xref\n0 " + size + "\n0000000000 65535 f \n";
+  for (const qsizetype offset : offsets) {
+    pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  }
+  pdf += "trailer\n<</Size " + size + "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) +
+         "\n%%EOF\n";
+  return pdf;
+}
+
+QByteArray stream_object(const QByteArray& dict, const QByteArray& data) {
+  QByteArray with_length = dict;
+  with_length.insert(with_length.size() - 2, "/Length " + QByteArray::number(data.size()));
+  return with_length + "\nstream\n" + data + "\nendstream";
+}
+
 QByteArray make_pdf(const std::vector<QSizeF>& pages) {
   const buffer_owner bytes(mupdf_call([](fz_context* ctx) { return fz_new_buffer(ctx, 1024); }));
   fz_output* output =

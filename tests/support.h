@@ -75,6 +75,12 @@ QByteArray read_bytes(const QString& path);
 // returned.
 QByteArray prepare_failing_run(const QString& pics, const QString& output);
 
+// A PDF file written by hand of `objects` (each the text between "N 0 obj"
+// and "endobj"), numbered from 1; object 1 is the catalog.
+QByteArray pdf_of_objects(const std::vector<QByteArray>& objects);
+// The text of a stream object: `dict`, given its /Length, then `data`.
+QByteArray stream_object(const QByteArray& dict, const QByteArray& data);
+
 // A PDF with one page per size (in points), each with its number as text.
 QByteArray make_pdf(const std::vector<QSizeF>& pages);
 
