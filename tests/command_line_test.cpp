@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,7 +205,7 @@ TEST_P(output_target_test, writes_a_regular_file_or_standard_output_and_refuses_
       heights.push_back(std::round(size.height()));
     }
     EXPECT_EQ(heights, (std::vector<double>{40}));
-    EXPECT_EQ(cli.err(), start_line + entry + QStringLiteral("保存-完毕！\n"));
+    EXPECT_EQ(cli.err(), start_line + entry + QStringLiteral("The PDF went to standard output.\n"));
   } else {
     EXPECT_EQ(cli.err(), QString());
     EXPECT_EQ(cli.out(), start_line + entry + QStringLiteral("保存%1完毕！\n").arg(target));
@@ -570,6 +573,249 @@ INSTANTIATE_TEST_SUITE_P(locales, command_line_locale_test,
                          ::testing::Values(locale_case{"english", "C.UTF-8", "has no entries"},
                                            locale_case{"chinese", "zh_CN.UTF-8", "是空的"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quirefold::testing
+
+namespace quirefold::testing {
+namespace {
+
+// -o may not name a picture the run binds, by any path: refused before
+// anything is read, and every file stays as it was.
+struct entry_target_case {
+  const char* name;
+  // Makes the target in the working folder (beside "pics") and returns the
+  // -o value; empty where this system cannot make it.
+  std::function<QString(const working_folder&)> make;
+  const char* entry;  // the entry named in the report, in "pics"
+};
+
+class entry_target_test : public ::testing::TestWithParam<entry_target_case> {};
+
+TEST_P(entry_target_test, is_refused_with_status_2_and_nothing_changes) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.png"), 10}, {QStringLiteral("2.jpg"), 20}});
+  const QString target = GetParam().make(cwd);
+  if (target.isEmpty()) {
+    GTEST_SKIP() << "the link cannot be made here";
+  }
+  const QStringList names = cwd.names();
+  const QByteArray first = read_bytes(pics + QStringLiteral("/1.png"));
+  const QByteArray second = read_bytes(pics + QStringLiteral("/2.jpg"));
+  cli_process cli(cwd.path(), {QStringLiteral("pics"), QStringLiteral("-o"), target});
+  EXPECT_EQ(cli.finish(), 2);
+  EXPECT_EQ(cli.out(), QString());
+  EXPECT_TRUE(cli.err().startsWith(
+      QStringLiteral("quirefold: the output \"%1\" is the entry \"%2\"")
+          .arg(target, QStringLiteral("pics/") + QString::fromLatin1(GetParam().entry))))
+      << cli.err().toStdString();
+  EXPECT_EQ(read_bytes(pics + QStringLiteral("/1.png")), first);
+  EXPECT_EQ(read_bytes(pics + QStringLiteral("/2.jpg")), second);
+  EXPECT_EQ(cwd.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    targets, entry_target_test,
+    ::testing::Values(
+        entry_target_case{"the_entry_itself",
+                          [](const working_folder&) { return QStringLiteral("pics/1.png"); },
+                          "1.png"},
+        entry_target_case{
+            "by_another_path",
+            [](const working_folder&) { return QStringLiteral("./pics/../pics/2.jpg"); }, "2.jpg"},
+        entry_target_case{"a_link_to_the_entry",
+                          [](const working_folder& cwd) {
+                            return make_link(QStringLiteral("pics/1.png"),
+                                             cwd.file(QStringLiteral("book.pdf")))
+                                       ? QStringLiteral("book.pdf")
+                                       : QString();
+                          },
+                          "1.png"},
+        entry_target_case{
+            "a_second_name_of_the_entry",
+            [](const working_folder& cwd) {
+              std::error_code error;
+              std::filesystem::create_hard_link(
+                  QFileInfo(cwd.file(QStringLiteral("pics/2.jpg"))).filesystemFilePath(),
+                  QFileInfo(cwd.file(QStringLiteral("other.pdf"))).filesystemFilePath(), error);
+              return error ? QString() : QStringLiteral("other.pdf");
+            },
+            "2.jpg"},
+        // An entry that is a link to the target: the run would replace what
+        // that entry shows.
+        entry_target_case{"an_entry_linked_to_the_target",
+                          [](const working_folder& cwd) {
+                            write_bytes(cwd.file(QStringLiteral("book.pdf")), make_pdf({{5, 5}}));
+                            return make_link(QStringLiteral("../book.pdf"),
+                                             cwd.file(QStringLiteral("pics/3.pdf")))
+                                       ? QStringLiteral("book.pdf")
+                                       : QString();
+                          },
+                          "3.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The PDF a run writes into the folder it binds is that run's own: the
+// next run replaces it instead of failing on its name. Any other file
+// whose name is not a number still fails the run.
+struct own_output_case {
+  const char* name;
+  const char* working_directory;  // relative to the test's folder
+  QStringList arguments;
+  const char* written;  // relative to the test's folder
+};
+
+class own_output_test : public ::testing::TestWithParam<own_output_case> {};
+
+TEST_P(own_output_test, is_replaced_by_the_next_run_and_not_bound) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  const QString where = cwd.file(QString::fromLatin1(GetParam().working_directory));
+  for (int run = 1; run <= 2; ++run) {
+    cli_process cli(where, GetParam().arguments);
+    ASSERT_EQ(cli.finish(), 0) << "run " << run << ": " << cli.err().toStdString();
+    EXPECT_EQ(cli.out().count(QLatin1Char('\n')), 4) << cli.out().toStdString();
+    EXPECT_EQ(page_heights(cwd.file(QString::fromLatin1(GetParam().written))),
+              (std::vector<double>{10, 20}));
+  }
+  EXPECT_EQ(names_in(pics).size(), 3);  // the pictures and the one output
+
+  // Beside a PDF that this run does not write, the folder fails as before.
+  write_bytes(pics + QStringLiteral("/notes.pdf"), make_pdf({{5, 5}}));
+  cli_process cli(where, GetParam().arguments);
+  EXPECT_EQ(cli.finish(), 1);
+  EXPECT_TRUE(cli.err().contains(QStringLiteral("notes.pdf"))) << cli.err().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    runs, own_output_test,
+    ::testing::Values(
+        own_output_case{
+            "default_output_in_the_folder", "pics", {QStringLiteral(".")}, "pics/vellumjoin..pdf"},
+        own_output_case{
+            "output_option_into_the_folder",
+            ".",
+            {QStringLiteral("pics"), QStringLiteral("-o"), QStringLiteral("pics/book.pdf")},
+            "pics/book.pdf"},
+        own_output_case{
+            "output_by_another_path_into_the_folder",
+            "pics",
+            {QStringLiteral("."), QStringLiteral("-o"), QStringLiteral("../pics/./book.pdf")},
+            "pics/book.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(command_line, standard_output_on_a_terminal_is_refused) {
+  working_folder cwd;
+  write_pages(cwd.make_folder(QStringLiteral("pics")), {{QStringLiteral("1.jpg"), 10}});
+  QByteArray shown;
+  const int status =
+      run_on_terminal(cwd.path(), QStringLiteral(QUIREFOLD_APP),
+                      {QStringLiteral("pics"), QStringLiteral("-o"), QStringLiteral("-")}, &shown);
+  if (status == -1) {
+    GTEST_SKIP() << "script(1) cannot run the tool on a terminal here";
+  }
+  EXPECT_EQ(status, 2);
+  EXPECT_TRUE(shown.contains("is a terminal here: redirect it")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("%PDF")) << shown.left(200).toStdString();
+  EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("pics")});
+}
+
+// Every option that --help offers is in the manual page.
+TEST(command_line, the_manual_page_has_every_option_of_the_help) {
+  working_folder cwd;
+  cli_process cli(cwd.path(), {QStringLiteral("--help")});
+  ASSERT_EQ(cli.finish(), 0);
+  const QString manual = QString::fromUtf8(read_bytes(QStringLiteral(QUIREFOLD_MANUAL_PAGE)));
+  ASSERT_FALSE(manual.isEmpty());
+  const QRegularExpression option(QStringLiteral("(?<=[ ,])(--?[a-z][a-z-]*)"));
+  QStringList offered;
+  for (const QRegularExpressionMatch& match : option.globalMatch(cli.out())) {
+    offered << match.captured(1);
+  }
+  ASSERT_TRUE(offered.contains(QStringLiteral("--bookmarks"))) << offered.join(u' ').toStdString();
+  for (const QString& name : offered) {
+    // As roff writes it: every hyphen escaped.
+    const QString written = QString(name).replace(u'-', QStringLiteral("\\-"));
+    EXPECT_TRUE(manual.contains(written)) << name.toStdString() << " is not in the manual page";
+  }
+}
+
+// For the causes users meet most, the report under a Chinese locale says
+// what happened in Chinese; the system's or MuPDF's own words may follow.
+struct cause_case {
+  const char* name;
+  // Prepares "pics" (which holds 1.jpg) or the working folder; false where
+  // this system cannot make the fault.
+  std::function<bool(const working_folder&, std::unique_ptr<small_file_system>&)> prepare;
+  const char* sentence;   // in the report
+  bool before_any_entry;  // the panel shows the start line alone
+};
+
+class common_cause_test : public ::testing::TestWithParam<cause_case> {};
+
+TEST_P(common_cause_test, leads_the_chinese_report_in_its_own_words) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  std::unique_ptr<small_file_system> disk;
+  if (!GetParam().prepare(cwd, disk)) {
+    GTEST_SKIP() << "the fault cannot be made here (mounting needs root)";
+  }
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+  const QString where = disk ? cwd.file(QStringLiteral("disk")) : cwd.path();
+  cli_process cli(where, {cwd.file(QStringLiteral("pics"))}, environment);
+  EXPECT_EQ(cli.finish(), 1);
+  EXPECT_TRUE(cli.err().contains(QString::fromUtf8(GetParam().sentence)))
+      << cli.err().toStdString();
+  if (GetParam().before_any_entry) {
+    EXPECT_EQ(cli.out(), start_line);
+  }
+}
+
+bool small_disk(const working_folder& cwd, std::unique_ptr<small_file_system>& disk,
+                const char* size) {
+  disk = std::make_unique<small_file_system>(cwd.make_folder(QStringLiteral("disk")),
+                                             QString::fromLatin1(size));
+  return disk->mounted();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    causes, common_cause_test,
+    ::testing::Values(cause_case{"empty_file",
+                                 [](const working_folder& cwd, auto&) {
+                                   write_bytes(cwd.file(QStringLiteral("pics/2.png")),
+                                               QByteArray());
+                                   return true;
+                                 },
+                                 "pics/2.png”：文件是空的（0 字节）", false},
+                      cause_case{"cut_off_pdf",
+                                 [](const working_folder& cwd, auto&) {
+                                   // Cut off inside its page tree.
+                                   write_bytes(
+                                       cwd.file(QStringLiteral("pics/2.pdf")),
+                                       "%PDF-1.7\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+                                       "2 0 obj <</Type/Pages/Count 1/Kids[3 0 R");
+                                   return true;
+                                 },
+                                 "文件已损坏或不完整", false},
+                      cause_case{"read_only_disk",
+                                 [](const working_folder& cwd, auto& disk) {
+                                   return small_disk(cwd, disk, "64k") && disk->make_read_only();
+                                 },
+                                 "磁盘是只读的", true},
+                      cause_case{"full_disk",
+                                 [](const working_folder& cwd, auto& disk) {
+                                   if (!small_disk(cwd, disk, "8k")) {
+                                     return false;
+                                   }
+                                   save_image(noise_image(300), cwd.file(QStringLiteral("pics/2.png")), "PNG");
+                                   return true;
+                                 },
+                                 "磁盘已满", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quirefold::testing

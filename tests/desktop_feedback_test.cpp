@@ -3,6 +3,7 @@
 
 #include "assembly/interruption.h"
 #include "assembly/pdf_assembly.h"
+#include "ui/folder_drop.h"
 #include "ui/language.h"
 
 #include "support.h"
@@ -84,6 +85,36 @@ TEST_F(desktop_feedback_test, a_second_failure_replaces_the_box_and_the_window_s
   // The box belongs to the window: closing the window ends the loop.
   QTimer::singleShot(0, window, [] { window->close(); });
   EXPECT_EQ(QApplication::exec(), 0);
+}
+
+// A box describes one run: the next command (a folder chosen, a run
+// started) closes it, whatever that command then does.
+TEST_F(desktop_feedback_test, the_next_command_closes_the_box_of_the_last_failure) {
+  use_chinese();
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  write_bytes(pics + QStringLiteral("/2.png"), QByteArray());
+  window->show();
+
+  EXPECT_FALSE(run_command("create_pdf", [&] { pic2pdf(pics); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(failure_boxes().size(), 1);
+  // The common cause in the user's words, in Chinese.
+  EXPECT_TRUE(failure_boxes().front()->text().contains(QStringLiteral("文件是空的")))
+      << failure_boxes().front()->text().toStdString();
+
+  for (const char* command : {"open_file", "create_pdf"}) {
+    EXPECT_TRUE(run_command(command, [] {}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failure_boxes().size(), 0) << command;
+    EXPECT_FALSE(run_command("create_pdf", [] { throw std::runtime_error("again"); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failure_boxes().size(), 1);
+  }
+  choose_dropped_folder(pics);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failure_boxes().size(), 0) << "a dropped folder";
 }
 
 // Qt's own dialogs speak Chinese too: the folder chooser's labels come from

@@ -392,7 +392,7 @@ TEST_P(bad_entry_test, fails_with_a_report_naming_the_entry_and_the_reason) {
 
 INSTANTIATE_TEST_SUITE_P(
     entries, bad_entry_test,
-    ::testing::Values(bad_entry{"1.png", [] { return QByteArray(); }, "unknown image file format"},
+    ::testing::Values(bad_entry{"1.png", [] { return QByteArray(); }, "the file is empty (0 bytes)"},
                       bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); },
                                 "truncated: the picture data ends early"},
                       bad_entry{"3.png", [] { return png_bytes().left(png_bytes().size() / 2); },

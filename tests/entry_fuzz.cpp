@@ -8,8 +8,10 @@
 #include "assembly/readers/tiff_check.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -35,16 +37,31 @@ constexpr std::array names{"1",      "1.png", "1.jpg", "1.tif",  "1.pdf",   "1.c
   std::abort();
 }
 
-const QTemporaryDir& scratch() {
-  static const QTemporaryDir dir;
-  if (!dir.isValid()) {
-    violated("a scratch folder can be made", dir.errorString().toStdString());
+// Entries are written into a scratch folder, made the working directory
+// while each input runs, and named relative to it: a path with the
+// folder's random name in it would reach the string comparisons that
+// libFuzzer learns from, and the same commit would then fuzz differently
+// on every run. libFuzzer itself reads its inputs from the folder it was
+// started in.
+class in_scratch_folder {
+ public:
+  in_scratch_folder() : before_(QDir::currentPath()) {
+    static const QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+      violated("a scratch folder can be made the working directory",
+               dir.errorString().toStdString());
+    }
   }
-  return dir;
-}
+  ~in_scratch_folder() { QDir::setCurrent(before_); }
+  in_scratch_folder(const in_scratch_folder&) = delete;
+  in_scratch_folder& operator=(const in_scratch_folder&) = delete;
+
+ private:
+  QString before_;
+};
 
 QString write_entry(const std::uint8_t* data, std::size_t size) {
-  const QString path = scratch().filePath(QString::fromLatin1(names[data[0] % names.size()]));
+  const QString path = QString::fromLatin1(names[data[0] % names.size()]);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1)) != qint64(size - 1)) {
@@ -146,6 +163,15 @@ void check_output(pdf_document* doc) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Qt converts large images on its thread pool. One pool thread that never
+  // ends does that work in the same order on every run, and allocates and
+  // frees at the same points of it, which libFuzzer's leak check counts.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
@@ -154,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (too_large_to_decode(data + 1, size - 1)) {
     return 0;
   }
+  const in_scratch_folder scratch;
   const QString entry = write_entry(data, size);
   // As a run does: the entry mapped where it can be, the mapping kept till
   // the document is written and gone.

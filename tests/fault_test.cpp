@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 
 namespace quirefold::testing {
 namespace {
@@ -24,14 +23,7 @@ const QString output = QString::fromLatin1(output_file_name);
 
 // JPEGs of noise, which no compression shrinks, `count` copies of one.
 void write_noise_jpegs(const QString& folder, int count, int side) {
-  QImage noise(side, side, QImage::Format_RGB888);
-  std::mt19937 engine(7);
-  for (int y = 0; y < side; ++y) {
-    uchar* line = noise.scanLine(y);
-    for (int x = 0; x < 3 * side; ++x) {
-      line[x] = uchar(engine());
-    }
-  }
+  const QImage noise = noise_image(side);
   save_image(noise, folder + QStringLiteral("/1.jpg"), "JPEG", 95);
   for (int i = 2; i <= count; ++i) {
     ASSERT_TRUE(
@@ -47,10 +39,16 @@ QStringList names_in(const QString& folder) {
 }
 
 std::string bind_failure(const QString& pics, const QString& target,
-                         size_t memory_budget = default_memory_budget) {
+                         size_t memory_budget = default_memory_budget, int* entries = nullptr) {
   try {
     bind_folder(
-        pics, target, [](const QString&) {}, memory_budget);
+        pics, target,
+        [entries](const QString&) {
+          if (entries != nullptr) {
+            ++*entries;
+          }
+        },
+        memory_budget);
   } catch (const std::exception& failure) {
     return failure.what();
   }
@@ -77,8 +75,8 @@ class small_disk_test : public ::testing::Test {
     return true;
   }
   QString target() const { return disk_ + QLatin1Char('/') + output; }
-  std::string bind(size_t memory_budget = default_memory_budget) const {
-    return bind_failure(pics_, target(), memory_budget);
+  std::string bind(size_t memory_budget = default_memory_budget, int* entries = nullptr) const {
+    return bind_failure(pics_, target(), memory_budget, entries);
   }
   void expect_the_earlier_output_alone() const {
     EXPECT_EQ(read_bytes(target()), earlier_);
@@ -102,7 +100,8 @@ TEST_F(small_disk_test, a_disk_that_fills_during_the_save_loses_nothing) {
   }
   const std::string report = bind();
   EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
-  EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
+  // The tool's own words first, the system's after them.
+  EXPECT_NE(report.find("the disk is full (No space left on device)"), std::string::npos) << report;
   expect_the_earlier_output_alone();
 }
 
@@ -135,8 +134,14 @@ TEST_F(small_disk_test, a_read_only_working_directory_loses_nothing) {
     GTEST_SKIP() << cannot_mount;
   }
   ASSERT_TRUE(small_->make_read_only());
-  const std::string report = bind();
+  int entries = 0;
+  const std::string report = bind(default_memory_budget, &entries);
   EXPECT_NE(report.find("cannot write"), std::string::npos) << report;
+  EXPECT_NE(
+      report.find("the disk is read-only, nothing can be saved there (Read-only file system)"),
+      std::string::npos)
+      << report;
+  EXPECT_EQ(entries, 0) << "found out only after converting entries";
   expect_the_earlier_output_alone();
 }
 

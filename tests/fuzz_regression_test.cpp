@@ -80,6 +80,9 @@ TEST_P(fuzz_regression_test, gives_pages_or_a_refusal_naming_the_entry) {
 // Each kept input with the name the fuzzer gave it (the extension decides
 // where the content does not).
 const regression_case cases[] = {
+    {"bmp_taller_than_65536_pixels.bmp",
+     "218 bytes of BMP of 6 x 65540 pixels: bound as an image that MuPDF then refuses to draw "
+     "(\"image is too high\")"},
     {"damaged_catalog.pdf",
      "a PDF whose catalog object is damaged: MuPDF repairs it into a document of no pages, "
      "and the entry was accepted without adding any"},
@@ -89,6 +92,12 @@ const regression_case cases[] = {
     {"j2k_taller_than_4800_widths.j2k",
      "a JPEG 2000 codestream of 6 x 131076 pixels: scaled to the largest page its width is "
      "0.66 pt, which MuPDF reads back as a 1 x 1 pt page"},
+    {"pdf_crop_box_beside_the_media_box.pdf",
+     "a PDF whose pages inherit a media box 4 pt tall and have a crop box above it: MuPDF "
+     "reads the box between the two as a page of 1 x 45 pt, which was copied as it was"},
+    {"pdf_image_that_is_not_a_stream.pdf",
+     "a PDF whose page image has a damaged \"stream\" keyword, which leaves a bare "
+     "dictionary: the page was copied, and MuPDF then refuses to draw any of it"},
     {"pbm_then_unended_pam_header.pbm",
      "a bitmap followed by a PAM header that ends without a line break: our reader leaves "
      "the file to MuPDF, whose PAM header reading runs past the end of the data"},

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 
 namespace quirefold::testing {
@@ -193,15 +194,39 @@ TEST_F(generate_run_test, an_output_that_cannot_be_replaced_fails_and_leaves_no_
   EXPECT_TRUE(text1->toPlainText().endsWith(native(pics + QStringLiteral("/1.jpg\n"))));
 }
 
-TEST_F(generate_run_test, the_image_folder_as_working_directory_fails_on_the_earlier_output) {
+// Started from the picture folder, as a portable program often is, the
+// run replaces its own earlier output there instead of failing on its name.
+TEST_F(generate_run_test, the_image_folder_as_working_directory_replaces_its_own_output) {
   working_folder cwd;
-  write_pages(cwd.path(), {{QStringLiteral("1.jpg"), 10}});
+  write_pages(cwd.path(), {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  write_bytes(cwd.file(output), make_pdf({{5, 5}}));
+  for (const QString& folder : {QString(), cwd.path()}) {
+    pic2pdf(folder);
+    EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20}));
+    EXPECT_TRUE(text1->toPlainText().endsWith(closing_text)) << text1->toPlainText().toStdString();
+    EXPECT_FALSE(text1->toPlainText().contains(output)) << text1->toPlainText().toStdString();
+  }
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), output}));
+}
+
+// A numbered entry that is the output file itself (a second name of it)
+// would be replaced by the run: refused before anything is written.
+TEST_F(generate_run_test, an_entry_that_is_the_output_file_fails_and_changes_nothing) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
   const QByteArray earlier = make_pdf({{5, 5}});
   write_bytes(cwd.file(output), earlier);
-  const std::string report = failure_of([] { pic2pdf(QString()); });
-  EXPECT_NE(report.find(output_file_name), std::string::npos) << report;
+  std::error_code error;
+  std::filesystem::create_hard_link(QFileInfo(cwd.file(output)).filesystemFilePath(),
+                                    QFileInfo(pics + QStringLiteral("/2.pdf")).filesystemFilePath(),
+                                    error);
+  ASSERT_FALSE(error) << error.message();
+  const std::string report = failure_of([&] { pic2pdf(pics); });
+  EXPECT_NE(report.find("is the output file itself"), std::string::npos) << report;
   EXPECT_EQ(text1->toPlainText(), start_line);
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+  EXPECT_EQ(read_bytes(pics + QStringLiteral("/2.pdf")), earlier);
 }
 
 TEST_F(generate_run_test, generate_without_a_folder_asks_for_one_first) {

@@ -59,4 +59,26 @@ bool make_device_like(const QString& path, const QString& like) {
 
 bool send_interrupt(qint64 pid) { return ::kill(pid_t(pid), SIGINT) == 0; }
 
+int run_on_terminal(const QString& folder, const QString& program, const QStringList& arguments,
+                    QByteArray* shown) {
+  // script(1) takes the command as one line of the shell.
+  QString line = QStringLiteral("exec");
+  for (const QString& word : QStringList{program} + arguments) {
+    line += QStringLiteral(" '") + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+  }
+  QProcess script;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  script.setProcessEnvironment(environment);
+  script.setWorkingDirectory(folder);
+  script.start(QStringLiteral("script"),
+               {QStringLiteral("-qec"), line, QStringLiteral("/dev/null")});
+  if (!script.waitForFinished(60000) || script.exitStatus() != QProcess::NormalExit) {
+    return -1;
+  }
+  *shown = script.readAllStandardOutput();
+  return script.exitCode();
+}
+
 }  // namespace quirefold::testing

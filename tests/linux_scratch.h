@@ -39,4 +39,10 @@ bool make_device_like(const QString& path, const QString& like);
 // Sends process `pid` the signal of Ctrl-C (SIGINT); false when it cannot.
 bool send_interrupt(qint64 pid);
 
+// Runs `program` with `arguments` in `folder`, its standard output and
+// error a terminal (script(1)'s), without a display. Its exit status, and
+// what the terminal showed in `shown`; -1 where it cannot be run so.
+int run_on_terminal(const QString& folder, const QString& program, const QStringList& arguments,
+                    QByteArray* shown);
+
 }  // namespace quirefold::testing

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace quirefold::testing {
 
@@ -33,6 +34,18 @@ QStringList working_folder::names() const {
           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   names.sort();
   return names;
+}
+
+QImage noise_image(int side) {
+  QImage noise(side, side, QImage::Format_RGB888);
+  std::mt19937 engine(7);
+  for (int y = 0; y < side; ++y) {
+    uchar* line = noise.scanLine(y);
+    for (int x = 0; x < 3 * side; ++x) {
+      line[x] = uchar(engine());
+    }
+  }
+  return noise;
 }
 
 QImage test_pattern(int width, int height, QImage::Format format) {

@@ -39,6 +39,10 @@ class working_folder {
 // colours apart.
 QImage test_pattern(int width, int height, QImage::Format format = QImage::Format_RGB32);
 
+// A side × side picture of noise, which no compression shrinks; the same
+// pixels every time.
+QImage noise_image(int side);
+
 // Saves `image` as `format` ("PNG", "JPEG", "BMP") and checks that the file
 // really is of that kind, so that a test cannot silently use another one.
 void save_image(const QImage& image, const QString& path, const char* format, int quality = -1);

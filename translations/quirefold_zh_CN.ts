@@ -65,6 +65,20 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>Give every entry a bookmark named after its file (without it, only documents that have bookmarks of their own get one).</source>
         <translation>为每个文件加一个以其文件名命名的书签（不加此选项时，只有自带书签的文档才会得到一个）。</translation>
     </message>
+    <message>
+        <source>The PDF went to standard output.
+</source>
+        <translation>PDF 已写到标准输出。
+</translation>
+    </message>
+    <message>
+        <source>-o - writes the PDF to standard output, which is a terminal here: redirect it to a file (&gt; book.pdf) or pipe it to a program</source>
+        <translation>-o - 把 PDF 写到标准输出，而这里的标准输出是终端：请把它重定向到文件（&gt; book.pdf）或用管道交给其他程序</translation>
+    </message>
+    <message>
+        <source>the output &quot;%1&quot; is the entry &quot;%2&quot; of the folder: the PDF would replace it</source>
+        <translation>输出文件“%1”就是文件夹中的“%2”：写入 PDF 会把它覆盖</translation>
+    </message>
 </context>
 <context>
     <name>document</name>
@@ -108,6 +122,18 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>its page tree holds an object that is not a page</source>
         <translation>它的页面树中有一个不是页面的对象</translation>
     </message>
+    <message>
+        <source>the file is damaged or incomplete, or not the kind its name says, and cannot be read (MuPDF: %1)</source>
+        <translation>文件已损坏或不完整，或者不是文件名所示的类型，无法读取（MuPDF：%1）</translation>
+    </message>
+    <message>
+        <source>page %1 cannot be drawn: its contents are damaged</source>
+        <translation>第 %1 页无法显示：它的内容已损坏</translation>
+    </message>
+    <message>
+        <source>page %1 cannot be drawn: the image or form &quot;%2&quot; it shows is damaged</source>
+        <translation>第 %1 页无法显示：它显示的图像或表单“%2”已损坏</translation>
+    </message>
 </context>
 <context>
     <name>entry</name>
@@ -134,6 +160,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>entry &quot;%1&quot;: %2</source>
         <translation>无法加入“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the file is empty (0 bytes): perhaps a copy or download that did not finish</source>
+        <translation>文件是空的（0 字节）：可能是没有完成的复制或下载</translation>
     </message>
 </context>
 <context>
@@ -172,6 +202,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>it is %1 × %2 pixels, more than the %3 million pixels it may have to be decoded</source>
         <translation>它有 %1 × %2 像素，超过了可解码的 %3 百万像素上限</translation>
+    </message>
+    <message>
+        <source>it is %1 × %2 pixels, and PDF readers such as MuPDF show no picture wider or taller than %3 pixels</source>
+        <translation>它是 %1 × %2 像素，而 MuPDF 等 PDF 阅读器不显示宽或高超过 %3 像素的图片</translation>
     </message>
 </context>
 <context>
@@ -268,6 +302,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>cannot list the folder &quot;%1&quot;: %2</source>
         <translation>无法列出文件夹“%1”的内容：%2</translation>
     </message>
+    <message>
+        <source>the entry &quot;%1&quot; is the output file itself: writing the PDF would replace it</source>
+        <translation>“%1”就是输出文件本身：写入 PDF 会把它覆盖</translation>
+    </message>
 </context>
 <context>
     <name>png</name>
@@ -359,6 +397,29 @@ Start it in a desktop session, or bind without a window: quirefold FOLDER -o FIL
         <translation>quirefold：无法显示窗口：没有显示器（未设置 DISPLAY）。
 请在桌面会话中启动，或不用窗口直接合成：quirefold 文件夹 -o 文件
 </translation>
+    </message>
+</context>
+<context>
+    <name>system</name>
+    <message>
+        <source>the disk is read-only, nothing can be saved there</source>
+        <translation>磁盘是只读的，不能在那里保存文件</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>permission denied: this user may not do that there</source>
+        <translation>权限不足：当前用户无权在那里这样做</translation>
+    </message>
+    <message>
+        <source>the file is in use by another program</source>
+        <translation>文件正被其他程序使用</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
     </message>
 </context>
 <context>

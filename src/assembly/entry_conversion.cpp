@@ -55,16 +55,28 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pi
   const QByteArray magic = looks_like_pdf(file.get())   ? QByteArrayLiteral("application/pdf")
                            : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
                                                         : QFileInfo(entry).fileName().toUtf8();
-  const document_owner imgdoc = open_document(file.get(), magic);
-  pdf_document* const pdf =
-      mupdf_call([&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, imgdoc.get()); });
-  if (pdf != nullptr) {
-    if (const auto item = append_pdf_pages(doc, pdf, QFileInfo(entry).fileName())) {
-      outline_item = *item;
-      return size;
+  try {
+    const document_owner imgdoc = open_document(file.get(), magic);
+    pdf_document* const pdf = mupdf_call(
+        [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, imgdoc.get()); });
+    if (pdf != nullptr) {
+      if (const auto item = append_pdf_pages(doc, pdf, QFileInfo(entry).fileName())) {
+        outline_item = *item;
+        return size;
+      }
     }
+    append_document(doc, imgdoc.get(), file->len);
+  } catch (const mupdf_error& failure) {
+    // MuPDF took it for a kind it reads and then could not parse it; its
+    // own words say where.
+    if (failure.code() == FZ_ERROR_MEMORY) {
+      throw;
+    }
+    fail(QCoreApplication::translate("document",
+                                     "the file is damaged or incomplete, or not the kind its name "
+                                     "says, and cannot be read (MuPDF: %1)")
+             .arg(QString::fromStdString(failure.what())));
   }
-  append_document(doc, imgdoc.get(), file->len);
   return size;
 }
 

@@ -1,5 +1,8 @@
 #include "assembly/entry_file.h"
 
+#include "assembly/system_reasons.h"
+#include "platform/system_error.h"
+
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QFile>
@@ -22,10 +25,18 @@ buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
     fail(QCoreApplication::translate("entry",
                                      "it is not a regular file (a pipe, socket or device)"));
   }
+  // Nothing MuPDF could say of no bytes would tell the user more.
+  if (info.size() == 0) {
+    fail(QCoreApplication::translate(
+        "entry", "the file is empty (0 bytes): perhaps a copy or download that did not finish"));
+  }
   auto mapped = std::make_unique<QFile>(entry);
   QFile& file = *mapped;
+  clear_system_error();
   if (!file.open(QIODevice::ReadOnly)) {
-    fail(QCoreApplication::translate("entry", "cannot open it: %1").arg(file.errorString()));
+    const std::error_code error = last_system_error();
+    fail(QCoreApplication::translate("entry", "cannot open it: %1")
+             .arg(system_reason(error, file.errorString())));
   }
   const auto size = static_cast<size_t>(std::max<qint64>(file.size(), 0));
   if (keep != nullptr && size > 0) {
@@ -37,9 +48,12 @@ buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
     }
   }
   buffer_owner buffer(mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, size + 1); }));
+  clear_system_error();
   const qint64 got = file.read(reinterpret_cast<char*>(buffer->data), static_cast<qint64>(size));
   if (got < 0 || file.error() != QFileDevice::NoError) {
-    fail(QCoreApplication::translate("entry", "cannot read it: %1").arg(file.errorString()));
+    const std::error_code error = last_system_error();
+    fail(QCoreApplication::translate("entry", "cannot read it: %1")
+             .arg(system_reason(error, file.errorString())));
   }
   buffer->len = static_cast<size_t>(got);
   // It grew since it was measured: take the rest too.

@@ -2,11 +2,17 @@
 
 #include "assembly/page_size.h"
 
+#include <QCoreApplication>
+
 namespace quirefold {
 
 namespace {
 
 constexpr float points_per_inch = 72.0f;
+
+// MuPDF draws no image of a PDF that is wider or taller than this ("image
+// is too high"): such a page would show nothing there.
+constexpr int max_image_side = 1 << 16;
 
 struct image_page {
   fz_rect box;
@@ -14,6 +20,14 @@ struct image_page {
 };
 
 image_page place_image(fz_image* image) {
+  if (image->w > max_image_side || image->h > max_image_side) {
+    fail(QCoreApplication::translate("image",
+                                     "it is %1 × %2 pixels, and PDF readers such as MuPDF show no "
+                                     "picture wider or taller than %3 pixels")
+             .arg(image->w)
+             .arg(image->h)
+             .arg(max_image_side));
+  }
   int xres = 0;
   int yres = 0;
   fz_image_resolution(image, &xres, &yres);

@@ -110,4 +110,13 @@ page_key stem_key(const QString& entry) {
   }
 }
 
+bool has_page_number(const QString& entry) {
+  try {
+    parse_page_number(name_stem(QFileInfo(entry).fileName()));
+    return true;
+  } catch (const not_a_page_number&) {
+    return false;
+  }
+}
+
 }  // namespace quirefold

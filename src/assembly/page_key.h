@@ -41,4 +41,7 @@ page_key parse_page_number(const QString& stem);
 // The key of an entry (a path or a bare name): its name's stem as a number.
 page_key stem_key(const QString& entry);
 
+// Whether stem_key takes the entry's name.
+bool has_page_number(const QString& entry);
+
 }  // namespace quirefold

@@ -1,6 +1,7 @@
 #include "assembly/page_order.h"
 
 #include "assembly/page_key.h"
+#include "assembly/system_reasons.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ QString from_native_path(const fs::path& path) {
   throw std::runtime_error(
       QCoreApplication::translate("page_order", "cannot list the folder \"%1\": %2")
           .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
-               QString::fromLocal8Bit(error.message()))
+               system_reason(error))
           .toStdString());
 }
 
@@ -77,12 +78,59 @@ QString entry_path(const QString& folder, const QString& name) {
   return QDir::toNativeSeparators(QDir(QDir::cleanPath(folder)).filePath(name));
 }
 
+// Tells the entries that are one existing file, compared as files: by the
+// system's identity of the file, whatever path or link leads there.
+class same_file_as {
+ public:
+  explicit same_file_as(const QString& file) {
+    std::error_code error;
+    if (!file.isEmpty() && fs::exists(to_native_path(file), error)) {
+      file_ = to_native_path(file);
+    }
+  }
+  bool operator()(const QString& entry) const {
+    std::error_code error;
+    return !file_.empty() && fs::equivalent(to_native_path(entry), file_, error);
+  }
+
+ private:
+  fs::path file_;
+};
+
+[[noreturn]] void would_replace(const QString& entry) {
+  throw std::runtime_error(
+      QCoreApplication::translate("page_order",
+                                  "the entry \"%1\" is the output file itself: writing the PDF "
+                                  "would replace it")
+          .arg(entry)
+          .toStdString());
+}
+
 }  // namespace
 
-QStringList page_order(const QString& folder) {
+QStringList page_order(const QString& folder) { return page_order(folder, QString()); }
+
+QString entry_that_is(const QString& folder, const QString& output) {
+  const same_file_as is_output(output);
+  for (const QString& name : list_names(folder)) {
+    if (QString entry = entry_path(folder, name); is_output(entry)) {
+      return entry;
+    }
+  }
+  return {};
+}
+
+QStringList page_order(const QString& folder, const QString& output) {
+  const same_file_as is_output(output);
   std::vector<std::pair<page_key, QString>> keyed;
   for (const QString& name : list_names(folder)) {
     QString entry = entry_path(folder, name);
+    if (is_output(entry)) {
+      if (!has_page_number(entry)) {
+        continue;
+      }
+      would_replace(entry);
+    }
     keyed.emplace_back(stem_key(entry), std::move(entry));
   }
   std::stable_sort(keyed.begin(), keyed.end(),

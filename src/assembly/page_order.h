@@ -13,4 +13,16 @@ namespace quirefold {
 // number; the message names the folder or the entry.
 QStringList page_order(const QString& folder);
 
+// As page_order(folder), for a run that writes `output` (empty: none in a
+// folder): the entry that is the same file as `output` (a link to it, a
+// second name of it) is the run's own output, which it is about to
+// replace. One whose name is not a page number is left out, so that a run
+// does not trip over what the previous run wrote; one whose name is a page
+// number fails the call, naming it, since the run would replace a picture.
+QStringList page_order(const QString& folder, const QString& output);
+
+// The entry directly inside `folder` that is the same file as `output`;
+// empty when there is none (or `output` does not exist).
+QString entry_that_is(const QString& folder, const QString& output);
+
 }  // namespace quirefold

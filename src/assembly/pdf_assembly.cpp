@@ -87,12 +87,16 @@ void bind_folder(const QString& img_dir, const QString& output,
   pdf_spool spool{output, nullptr};
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
-  const QStringList entries = page_order(img_dir);
+  // The run's own output, where it is in the folder, is not an entry.
+  const QStringList entries =
+      page_order(img_dir, output == QLatin1String(standard_output_target) ? QString() : output);
   // A PDF without pages would look like a run that did its work.
   if (entries.isEmpty()) {
     fail(QCoreApplication::translate("run", "the folder %1 has no entries")
              .arg(QDir::toNativeSeparators(img_dir.isEmpty() ? QDir::currentPath() : img_dir)));
   }
+  // A run that cannot write says so before it converts anything.
+  open_spool(spool);
   // A failure found there is reported before any of a later entry, as if
   // each entry were checked whole before the next one starts. Declared
   // after `mapped`, whose files its checks read, so that it ends first.
@@ -130,7 +134,7 @@ void bind_folder(const QString& img_dir, const QString& output,
   }
   checks.finish();
   write_outline(doc.get(), outline);
-  if (spool.file == nullptr || held > 0 || !outline.empty()) {
+  if (!spool.written || held > 0 || !outline.empty()) {
     write_spooled(doc.get(), spool, &mapped);
   }
   doc.reset();

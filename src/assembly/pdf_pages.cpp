@@ -113,21 +113,49 @@ std::vector<found_page> find_pages(pdf_document* source) {
   return pages;
 }
 
-// A file that MuPDF had to repair goes in only where every page's
-// contents read; the failure is MuPDF's own reason.
-void check_repaired_pages(pdf_document* source, const std::vector<found_page>& pages) {
-  if (!mupdf_call([&](fz_context* ctx) { return pdf_was_repaired(ctx, source) != 0; })) {
-    return;
-  }
-  for (const found_page& found : pages) {
+// A page goes in only where MuPDF can draw it. Its contents and the
+// images and forms its resources name must be streams: a damaged "stream"
+// keyword leaves a bare dictionary, and MuPDF then draws nothing of the
+// page. A file that MuPDF had to repair also has every content stream
+// read; the failure is then MuPDF's own reason.
+void check_pages(pdf_document* source, const std::vector<found_page>& pages) {
+  const bool repaired =
+      mupdf_call([&](fz_context* ctx) { return pdf_was_repaired(ctx, source) != 0; });
+  for (std::size_t number = 1; number <= pages.size(); ++number) {
+    const found_page& found = pages[number - 1];
     pdf_obj* const contents = pdf::get(found.page, PDF_NAME(Contents));
     const bool several = pdf::is_array(contents);
     const int count = several ? pdf::length(contents) : 1;
     for (int i = 0; i < count; ++i) {
       pdf_obj* const stream = several ? pdf::at(contents, i) : contents;
-      if (stream != nullptr) {
+      if (stream == nullptr) {
+        continue;
+      }
+      if (!pdf::is_stream(stream)) {
+        fail(QCoreApplication::translate("document",
+                                         "page %1 cannot be drawn: its contents are damaged")
+                 .arg(number));
+      }
+      if (repaired) {
         const buffer_owner data(
             mupdf_call([&](fz_context* ctx) { return pdf_load_stream(ctx, stream); }));
+      }
+    }
+    pdf_obj* resources = pdf::get(found.page, PDF_NAME(Resources));
+    resources = resources != nullptr ? resources : found.inherited[0];
+    pdf_obj* const xobjects = pdf::get(resources, PDF_NAME(XObject));
+    const int named = mupdf_call([&](fz_context* ctx) { return pdf_dict_len(ctx, xobjects); });
+    for (int i = 0; i < named; ++i) {
+      pdf_obj* const xobject =
+          mupdf_call([&](fz_context* ctx) { return pdf_dict_get_val(ctx, xobjects, i); });
+      if (xobject != nullptr && !pdf::is_stream(xobject)) {
+        const char* const name = mupdf_call(
+            [&](fz_context* ctx) { return pdf_to_name(ctx, pdf_dict_get_key(ctx, xobjects, i)); });
+        fail(
+            QCoreApplication::translate(
+                "document", "page %1 cannot be drawn: the image or form \"%2\" it shows is damaged")
+                .arg(number)
+                .arg(QString::fromUtf8(name)));
       }
     }
   }
@@ -146,6 +174,10 @@ bool fits_as_it_is(const found_page& found) {
   if (pdf::is_array(crop)) {
     box =
         fz_intersect_rect(box, mupdf_call([&](fz_context* ctx) { return pdf_to_rect(ctx, crop); }));
+    // A crop box beside the media box leaves an inverted rectangle, which
+    // MuPDF reads corner by corner as a sliver between the two boxes.
+    box = {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
+           std::max(box.y0, box.y1)};
   }
   // Readers' limits are on the box itself; /UserUnit is the way past them.
   float scale = 1.0f;
@@ -578,7 +610,7 @@ std::optional<int> append_pdf_pages(pdf_document* doc, pdf_document* source, con
                                   PDF_NAME(Pages)),
                      PDF_NAME(Count), static_cast<int64_t>(copy.found.size()));
   });
-  check_repaired_pages(source, copy.found);
+  check_pages(source, copy.found);
   if (!std::all_of(copy.found.begin(), copy.found.end(), fits_as_it_is)) {
     return std::nullopt;
   }

@@ -1,9 +1,12 @@
 #include "cli/command_line.h"
 
 #include "assembly/interruption.h"
+#include "assembly/page_key.h"
+#include "assembly/page_order.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
 #include "cli/interrupt_signals.h"
+#include "platform/standard_output.h"
 #include "ui/language.h"
 #include "ui/main_window.h"
 
@@ -52,6 +55,9 @@ QString help_text(const QCommandLineParser& parser) {
 // The closing line names the output file only where it is not the one the
 // window writes.
 QString closing_line(const QString& output, const QString& default_output) {
+  if (output == QLatin1String(standard_output_target)) {
+    return QCoreApplication::translate("cli", "The PDF went to standard output.\n");
+  }
   if (QFileInfo(output).absoluteFilePath() == QFileInfo(default_output).absoluteFilePath()) {
     return QStringLiteral("保存vellumjoin..PDF完毕！\n");
   }
@@ -133,14 +139,29 @@ int run_command_line(int argc, char* argv[]) {
   const bool chosen = parser.isSet(output_option);
   const QString output = chosen ? parser.value(output_option) : default_output;
   const bool piped = chosen && output == QLatin1String(standard_output_target);
+  if (piped && standard_output_is_terminal()) {
+    return usage_error(QCoreApplication::translate(
+        "cli",
+        "-o - writes the PDF to standard output, which is a terminal here: redirect it "
+        "to a file (> book.pdf) or pipe it to a program"));
+  }
   // Standard output then carries the PDF alone.
   FILE* const panel = piped ? stderr : stdout;
 
   install_interrupt_handlers();
+  QString replaced_entry;
   const bool done = run_command("create_pdf", [&] {
     // A target no run may replace is refused before any entry is read. The
     // default output keeps the window's rules.
     const QString written = chosen && !piped ? output_file_for(output) : output;
+    // Nor may the PDF take the place of a picture it binds.
+    if (chosen && !piped) {
+      replaced_entry = entry_that_is(folder, written);
+      if (!replaced_entry.isEmpty() && has_page_number(replaced_entry)) {
+        return;
+      }
+      replaced_entry.clear();
+    }
     print(panel, QStringLiteral("正在生成PDF，加入\n"));
     bind_folder(
         folder, written, [panel](const QString& entry) { print(panel, entry + u'\n'); },
@@ -148,6 +169,13 @@ int run_command_line(int argc, char* argv[]) {
         parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents);
     print(panel, closing_line(output, default_output));
   });
+  if (!replaced_entry.isEmpty()) {
+    return usage_error(
+        QCoreApplication::translate("cli",
+                                    "the output \"%1\" is the entry \"%2\" of the folder: the PDF "
+                                    "would replace it")
+            .arg(QDir::toNativeSeparators(output), replaced_entry));
+  }
   if (!done && interruption_requested()) {
     exit_as_interrupted();
   }

@@ -1,12 +1,13 @@
 #include "platform/standard_output.h"
 
 #include <csignal>
+#include <cstdio>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-
-#include <cstdio>
+#else
+#include <unistd.h>
 #endif
 
 namespace quirefold {
@@ -17,6 +18,14 @@ void prepare_standard_output() {
 #endif
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+bool standard_output_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(STDOUT_FILENO) == 1;
 #endif
 }
 

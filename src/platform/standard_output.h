@@ -9,4 +9,8 @@ namespace quirefold {
 // reports it.
 void prepare_standard_output();
 
+// Whether standard output is a terminal, where a PDF would only garble
+// the screen.
+bool standard_output_is_terminal();
+
 }  // namespace quirefold

@@ -25,10 +25,14 @@ QString title_for(const char* command) {
 
 }  // namespace
 
-void show_failure(const char* command, const QString& reason) {
+void close_failure() {
   if (shown) {
     shown->close();
   }
+}
+
+void show_failure(const char* command, const QString& reason) {
+  close_failure();
   QString text = reason;
   if (std::strcmp(command, "create_pdf") == 0) {
     // What users fear most after a failure: that the PDF they had is gone.

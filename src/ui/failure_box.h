@@ -9,4 +9,8 @@ namespace quirefold {
 // the command's name (open_file, create_pdf).
 void show_failure(const char* command, const QString& reason);
 
+// Closes the box of an earlier failure, if one is showing: once the next
+// command starts it would describe the wrong run.
+void close_failure();
+
 }  // namespace quirefold

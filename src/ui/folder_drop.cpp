@@ -1,5 +1,6 @@
 #include "ui/folder_drop.h"
 
+#include "ui/failure_box.h"
 #include "ui/log_panel.h"
 #include "ui/main_window.h"
 
@@ -65,6 +66,7 @@ QString dropped_folder(const QMimeData* data) {
 }
 
 void choose_dropped_folder(const QString& folder) {
+  close_failure();  // it was about the folder chosen before
   clear_log_if_not_blank();
   dirname = folder;
   write_log(dirname);

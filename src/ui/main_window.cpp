@@ -104,6 +104,7 @@ void report(const char* name, const QString& reason, bool show) noexcept {
 
 bool run_command(const char* name, const std::function<void()>& command) noexcept {
   try {
+    close_failure();
     command();
     return true;
   } catch (const run_interrupted& stop) {

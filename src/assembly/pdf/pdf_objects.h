@@ -30,6 +30,10 @@ inline bool is_array(pdf_obj* obj) {
   return mupdf_call([&](fz_context* ctx) { return pdf_is_array(ctx, obj) != 0; });
 }
 
+inline bool is_stream(pdf_obj* obj) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_is_stream(ctx, obj) != 0; });
+}
+
 inline bool is_name(pdf_obj* obj, pdf_obj* name) {
   return mupdf_call([&](fz_context* ctx) { return pdf_name_eq(ctx, obj, name) != 0; });
 }

@@ -1,9 +1,11 @@
 #include "assembly/pdf/pdf_save.h"
 
 #include "assembly/interruption.h"
+#include "assembly/system_reasons.h"
 #include "platform/disk_sync.h"
 #include "platform/file_copy.h"
 #include "platform/standard_output.h"
+#include "platform/system_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,8 +45,15 @@ QString shown(const QString& target) {
   cannot_write(spool.target, reason);
 }
 
-QString system_reason(const std::error_code& error) {
-  return QString::fromLocal8Bit(error.message().c_str());
+// Why an operation on `file` has just failed, read before anything else
+// can change the system's error. The caller cleared that error before the
+// operation, so that an older one is not taken for its cause.
+QString file_reason(const QFileDevice& file) {
+  std::error_code error = last_system_error();
+  if (!error && file.error() == QFileDevice::ResourceError) {
+    error = std::make_error_code(std::errc::no_space_on_device);  // Qt's word for it
+  }
+  return system_reason(error, file.errorString());
 }
 
 // Why a run may not replace a thing of this type; empty for a regular file.
@@ -110,11 +119,12 @@ void write_block(fz_context* ctx, void* state, const void* data, size_t size) {
   rest += copied;
   left -= copied;
   while (left > 0) {
+    clear_system_error();
     const qint64 written = target->file->write(rest, left);
     if (written <= 0) {
       target->failure =
           target->file->error() != QFileDevice::NoError
-              ? target->file->errorString()
+              ? file_reason(*target->file)
               : QCoreApplication::translate("output", "the system took no more bytes");
       fz_throw(ctx, FZ_ERROR_GENERIC, "write failed");
     }
@@ -216,17 +226,19 @@ void create_spool_file(pdf_spool& spool) {
   if (to_standard_output(spool.target)) {
     auto file = std::make_unique<QTemporaryFile>(
         QDir(QDir::tempPath()).filePath(QStringLiteral("quirefold-XXXXXX.pdf")));
+    clear_system_error();
     if (!file->open()) {
       cannot_write(spool,
                    QCoreApplication::translate("output", "cannot make \"%1\": %2")
-                       .arg(QDir::toNativeSeparators(file->fileTemplate()), file->errorString()));
+                       .arg(QDir::toNativeSeparators(file->fileTemplate()), file_reason(*file)));
     }
     spool.file = std::move(file);
     return;
   }
   auto file = std::make_unique<QTemporaryFile>(spool.target);
+  clear_system_error();
   if (!file->open()) {
-    cannot_write(spool, file->errorString());
+    cannot_write(spool, file_reason(*file));
   }
   file->setPermissions(permissions_for(spool.target));
   spool.file = std::move(file);
@@ -265,11 +277,15 @@ void copy_to_standard_output(pdf_spool& spool) {
 
 }  // namespace
 
-void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sources) {
-  const bool incremental = spool.file != nullptr;
-  if (!incremental) {
+void open_spool(pdf_spool& spool) {
+  if (spool.file == nullptr) {
     create_spool_file(spool);
   }
+}
+
+void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sources) {
+  const bool incremental = spool.written;
+  open_spool(spool);
   write_target target{spool.file.get(), spool.reader, sources, {}};
   pdf_write_options options = pdf_default_write_options;
   options.do_incremental = incremental ? 1 : 0;
@@ -287,9 +303,11 @@ void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sour
     cannot_write(
         spool, target.failure.isEmpty() ? QString::fromStdString(failure.what()) : target.failure);
   }
+  clear_system_error();
   if (!spool.file->flush()) {
-    cannot_write(spool, spool.file->errorString());
+    cannot_write(spool, file_reason(*spool.file));
   }
+  spool.written = true;
   // Without this the system would hold a large run's whole output in
   // memory until the final sync and only then write it, the run waiting.
   start_writing_to_disk(*spool.file);
@@ -328,8 +346,9 @@ void commit_spool(pdf_spool& spool) {
     return;
   }
   QTemporaryFile& file = *spool.file;
+  clear_system_error();
   if (!sync_to_disk(file)) {
-    cannot_write(spool, file.errorString());
+    cannot_write(spool, file_reason(file));
   }
   // QTemporaryFile::close() keeps the file open, and Windows moves no open
   // file: the object goes first, keeping the file, which is then named here.

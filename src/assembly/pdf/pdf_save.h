@@ -38,9 +38,14 @@ QString output_file_for(const QString& target);
 // touched before the commit.
 struct pdf_spool {
   QString target;
-  std::unique_ptr<QTemporaryFile> file;  // created by the first write
+  std::unique_ptr<QTemporaryFile> file;  // made by open_spool or the first write
+  bool written = false;                  // a whole document is in the file
   spool_reader* reader = nullptr;        // of the reopened document, which owns it
 };
+
+// Makes the spool's temporary file now, so that a run that cannot write
+// finds out before it converts anything. Fails, naming the target.
+void open_spool(pdf_spool& spool);
 
 // Writes `doc` to the spool: the whole document the first time; after
 // that, `doc` must be the spooled document reopened (reopen_spooled), and
