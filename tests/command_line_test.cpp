@@ -811,7 +811,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    if (!small_disk(cwd, disk, "8k")) {
                                      return false;
                                    }
-                                   save_image(noise_image(300), cwd.file(QStringLiteral("pics/2.png")), "PNG");
+                                   save_image(noise_image(300),
+                                              cwd.file(QStringLiteral("pics/2.png")), "PNG");
                                    return true;
                                  },
                                  "磁盘已满", false}),

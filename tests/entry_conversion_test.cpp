@@ -392,33 +392,32 @@ TEST_P(bad_entry_test, fails_with_a_report_naming_the_entry_and_the_reason) {
 
 INSTANTIATE_TEST_SUITE_P(
     entries, bad_entry_test,
-    ::testing::Values(bad_entry{"1.png", [] { return QByteArray(); }, "the file is empty (0 bytes)"},
-                      bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); },
-                                "truncated: the picture data ends early"},
-                      bad_entry{"3.png", [] { return png_bytes().left(png_bytes().size() / 2); },
-                                "damaged PNG image"},
-                      bad_entry{"4.png", [] { return QByteArray("just some text\n"); },
-                                "unknown image file format"},
-                      bad_entry{"5.png", [] { return QByteArray(4096, '\x5a'); },
-                                "unknown image file format"},
-                      bad_entry{"6.pdf",
-                                [] {
-                                  return encrypted_pdf(make_pdf({{100, 100}}), "secret");
-                                },
-                                "it is protected by a password"},
-                      bad_entry{"7", nullptr, "it is a folder, not an image or document"},
-                      bad_entry{"8.notes", [] { return QByteArray("plain text"); },
-                                "it is neither an image nor a document kind that MuPDF reads"},
-                      bad_entry{"9.pdf",
-                                [] {
-                                  // The inner node holds itself.
-                                  return pdf_of_objects(
-                                      {"<</Type/Catalog/Pages 2 0 R>>",
-                                       "<</Type/Pages/Kids[3 0 R]/Count 2/MediaBox[0 0 9 9]>>",
-                                       "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 3 0 R]/Count 2>>",
-                                       "<</Type/Page/Parent 3 0 R>>"});
-                                },
-                                "its page tree loops back on itself"}),
+    ::testing::Values(
+        bad_entry{"1.png", [] { return QByteArray(); }, "the file is empty (0 bytes)"},
+        bad_entry{"2.jpg", [] { return jpeg_bytes().left(40); },
+                  "truncated: the picture data ends early"},
+        bad_entry{"3.png", [] { return png_bytes().left(png_bytes().size() / 2); },
+                  "damaged PNG image"},
+        bad_entry{"4.png", [] { return QByteArray("just some text\n"); },
+                  "unknown image file format"},
+        bad_entry{"5.png", [] { return QByteArray(4096, '\x5a'); }, "unknown image file format"},
+        bad_entry{"6.pdf",
+                  [] {
+                    return encrypted_pdf(make_pdf({{100, 100}}), "secret");
+                  },
+                  "it is protected by a password"},
+        bad_entry{"7", nullptr, "it is a folder, not an image or document"},
+        bad_entry{"8.notes", [] { return QByteArray("plain text"); },
+                  "it is neither an image nor a document kind that MuPDF reads"},
+        bad_entry{"9.pdf",
+                  [] {
+                    // The inner node holds itself.
+                    return pdf_of_objects({"<</Type/Catalog/Pages 2 0 R>>",
+                                           "<</Type/Pages/Kids[3 0 R]/Count 2/MediaBox[0 0 9 9]>>",
+                                           "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 3 0 R]/Count 2>>",
+                                           "<</Type/Page/Parent 3 0 R>>"});
+                  },
+                  "its page tree loops back on itself"}),
     [](const auto& info) { return "entry_" + std::to_string(info.index); });
 
 TEST(entry_conversion, a_missing_entry_says_so) {
