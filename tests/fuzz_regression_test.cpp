@@ -92,6 +92,11 @@ const regression_case cases[] = {
     {"j2k_taller_than_4800_widths.j2k",
      "a JPEG 2000 codestream of 6 x 131076 pixels: scaled to the largest page its width is "
      "0.66 pt, which MuPDF reads back as a 1 x 1 pt page"},
+    {"pdf_link_to_a_page_drawn_again.pdf",
+     "a damaged PDF with an outline, named destinations and links, repaired by MuPDF, with a "
+     "page under 3 pt that is drawn again: resolving its links through MuPDF 1.21 while the "
+     "page tree was mapped leaked the page they lead to (LeakSanitizer: 368 bytes under "
+     "pdf_repair_trailer)"},
     {"pdf_crop_box_beside_the_media_box.pdf",
      "a PDF whose pages inherit a media box 4 pt tall and have a crop box above it: MuPDF "
      "reads the box between the two as a page of 1 x 45 pt, which was copied as it was"},

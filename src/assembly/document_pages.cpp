@@ -25,6 +25,32 @@ struct page_link {
 
 using link_owner = mupdf_owner<fz_link, fz_drop_link>;
 
+// The page of `document` that an internal link leads to; -1 for none.
+// A PDF's links already name their page ("#page=N..."), and that is read
+// alone: MuPDF 1.21 resolves them through pdf_lookup_page_obj, which, while
+// the page tree is mapped (page_loader below), hands out a reference of
+// its own that pdf_resolve_link_dest never gives back, so that every page
+// a link leads to outlived its document (LeakSanitizer, valgrind and the
+// kept input tests/fuzz_regressions/pdf_link_to_a_page_drawn_again.pdf).
+int target_page(fz_document* document, const char* uri) {
+  if (mupdf_call([&](fz_context* ctx) {
+        return pdf_document_from_fz_document(ctx, document) != nullptr;
+      })) {
+    const int page =
+        mupdf_call([&](fz_context* ctx) { return pdf_parse_link_uri(ctx, uri).loc.page; });
+    const int count = mupdf_call([&](fz_context* ctx) { return fz_count_pages(ctx, document); });
+    if (page < count) {
+      return page < 0 ? -1 : page;
+    }
+    // Past the last page MuPDF's lookup fails before it takes a reference,
+    // with its own reason, as it always did.
+  }
+  return mupdf_call([&](fz_context* ctx) {
+    return fz_page_number_from_location(ctx, document,
+                                        fz_resolve_link(ctx, document, uri, nullptr, nullptr));
+  });
+}
+
 // Where a page's links lead, for link annotations on its PDF page; `to_pdf`
 // takes the document's page coordinates to the PDF page's.
 void read_links(fz_document* document, fz_page* page, int number, fz_matrix to_pdf,
@@ -37,11 +63,7 @@ void read_links(fz_document* document, fz_page* page, int number, fz_matrix to_p
     page_link found{number, fz_transform_rect(link->rect, to_pdf), link->uri};
     if (!mupdf_call([&](fz_context* ctx) { return fz_is_external_link(ctx, link->uri) != 0; })) {
       // The link shows its target page whole; where on it is left out.
-      fz_point at{};
-      found.target = mupdf_call([&](fz_context* ctx) {
-        return fz_page_number_from_location(
-            ctx, document, fz_resolve_link(ctx, document, link->uri, &at.x, &at.y));
-      });
+      found.target = target_page(document, link->uri);
       if (found.target < 0) {
         continue;  // leads nowhere in the document
       }
