@@ -100,6 +100,9 @@ const regression_case cases[] = {
     {"pdf_crop_box_beside_the_media_box.pdf",
      "a PDF whose pages inherit a media box 4 pt tall and have a crop box above it: MuPDF "
      "reads the box between the two as a page of 1 x 45 pt, which was copied as it was"},
+    {"pdf_empty_media_box_and_a_thin_crop_box.pdf",
+     "a PDF whose media box is damaged into an empty one and whose crop box is 2 pt tall: "
+     "MuPDF reads the page as Letter cut to 45 x 2 pt, which was copied as it was"},
     {"pdf_image_that_is_not_a_stream.pdf",
      "a PDF whose page image has a damaged \"stream\" keyword, which leaves a bare "
      "dictionary: the page was copied, and MuPDF then refuses to draw any of it"},

@@ -167,17 +167,22 @@ bool fits_as_it_is(const found_page& found) {
   pdf_obj* crop = pdf::get(found.page, PDF_NAME(CropBox));
   media = media != nullptr ? media : found.inherited[1];
   crop = crop != nullptr ? crop : found.inherited[2];
-  if (!pdf::is_array(media)) {
-    return true;  // a reader's default size
-  }
+  // The box as MuPDF 1.21 reads it (pdf_page_obj_transform): an empty or
+  // missing media box is Letter; a crop box counts where it is not empty,
+  // and one beside the media box leaves the sliver between the two; a box
+  // under 1 pt becomes 1 x 1 pt.
   fz_rect box = mupdf_call([&](fz_context* ctx) { return pdf_to_rect(ctx, media); });
-  if (pdf::is_array(crop)) {
-    box =
-        fz_intersect_rect(box, mupdf_call([&](fz_context* ctx) { return pdf_to_rect(ctx, crop); }));
-    // A crop box beside the media box leaves an inverted rectangle, which
-    // MuPDF reads corner by corner as a sliver between the two boxes.
-    box = {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
-           std::max(box.y0, box.y1)};
+  if (fz_is_empty_rect(box)) {
+    box = fz_make_rect(0, 0, 612, 792);
+  }
+  const fz_rect cropped = mupdf_call([&](fz_context* ctx) { return pdf_to_rect(ctx, crop); });
+  if (!fz_is_empty_rect(cropped)) {
+    box = fz_intersect_rect(box, cropped);
+  }
+  box = {std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
+         std::max(box.y0, box.y1)};
+  if (box.x1 - box.x0 < 1 || box.y1 - box.y0 < 1) {
+    box = fz_unit_rect;
   }
   // Readers' limits are on the box itself; /UserUnit is the way past them.
   float scale = 1.0f;
