@@ -25,32 +25,6 @@ struct page_link {
 
 using link_owner = mupdf_owner<fz_link, fz_drop_link>;
 
-// The page of `document` that an internal link leads to; -1 for none.
-// A PDF's links already name their page ("#page=N..."), and that is read
-// alone: MuPDF 1.21 resolves them through pdf_lookup_page_obj, which, while
-// the page tree is mapped (page_loader below), hands out a reference of
-// its own that pdf_resolve_link_dest never gives back, so that every page
-// a link leads to outlived its document (LeakSanitizer, valgrind and the
-// kept input tests/fuzz_regressions/pdf_link_to_a_page_drawn_again.pdf).
-int target_page(fz_document* document, const char* uri) {
-  if (mupdf_call([&](fz_context* ctx) {
-        return pdf_document_from_fz_document(ctx, document) != nullptr;
-      })) {
-    const int page =
-        mupdf_call([&](fz_context* ctx) { return pdf_parse_link_uri(ctx, uri).loc.page; });
-    const int count = mupdf_call([&](fz_context* ctx) { return fz_count_pages(ctx, document); });
-    if (page < count) {
-      return page < 0 ? -1 : page;
-    }
-    // Past the last page MuPDF's lookup fails before it takes a reference,
-    // with its own reason, as it always did.
-  }
-  return mupdf_call([&](fz_context* ctx) {
-    return fz_page_number_from_location(ctx, document,
-                                        fz_resolve_link(ctx, document, uri, nullptr, nullptr));
-  });
-}
-
 // Where a page's links lead, for link annotations on its PDF page; `to_pdf`
 // takes the document's page coordinates to the PDF page's.
 void read_links(fz_document* document, fz_page* page, int number, fz_matrix to_pdf,
@@ -63,7 +37,11 @@ void read_links(fz_document* document, fz_page* page, int number, fz_matrix to_p
     page_link found{number, fz_transform_rect(link->rect, to_pdf), link->uri};
     if (!mupdf_call([&](fz_context* ctx) { return fz_is_external_link(ctx, link->uri) != 0; })) {
       // The link shows its target page whole; where on it is left out.
-      found.target = target_page(document, link->uri);
+      fz_point at{};
+      found.target = mupdf_call([&](fz_context* ctx) {
+        return fz_page_number_from_location(
+            ctx, document, fz_resolve_link(ctx, document, link->uri, &at.x, &at.y));
+      });
       if (found.target < 0) {
         continue;  // leads nowhere in the document
       }
@@ -72,39 +50,21 @@ void read_links(fz_document* document, fz_page* page, int number, fz_matrix to_p
   }
 }
 
-// Loads the pages of a document one by one. For a PDF (one whose pages
-// are too large or small to go in as they are), its page tree is mapped
-// while the loader lives: MuPDF then finds any page at once instead of
-// walking the tree from its start, the square of the pages over them all.
-class page_loader {
- public:
-  explicit page_loader(fz_document* document)
-      : document_(document),
-        tree_(pdf_of(document) != nullptr ? load_page_tree(pdf_of(document)) : page_tree_owner()) {}
-
-  page_owner load(int number) const {
-    page_owner page(
-        mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document_, number); }));
-    if (tree_ != nullptr) {
-      // MuPDF 1.21: with the page tree mapped, its page lookup returns a
-      // reference of its own, which loading the page keeps and never gives
-      // back, so the page object would outlive its document. Given back
-      // here; the page still holds its own.
-      pdf_page* const loaded = pdf_page_from_fz_page(mupdf_context(), page.get());
-      mupdf_call([&](fz_context* ctx) { pdf_drop_obj(ctx, loaded->obj); });
-    }
-    return page;
-  }
-
- private:
-  static pdf_document* pdf_of(fz_document* document) {
-    return mupdf_call(
-        [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document); });
-  }
-
-  fz_document* document_;
-  page_tree_owner tree_;
-};
+// Loads the pages of a document one by one. A PDF's page tree is walked
+// for each page, not mapped: with the tree mapped, MuPDF 1.21's
+// pdf_lookup_page_obj returns a reference of its own (pdf_load_object)
+// where otherwise it lends one, and none of its callers gives it back:
+// loading a page that then fails, reading a link annotation whose
+// destination names a page by number, resolving a link. Each left a page
+// object that outlived its document (LeakSanitizer, valgrind; the kept
+// inputs pdf_link_to_a_page_drawn_again.pdf and
+// pdf_page_tree_looping_through_parents.pdf). The walk costs the square of
+// the pages, only for a PDF whose pages are drawn again: 0.55 s instead of
+// 0.29 s for 3000 pages of 2 pt.
+page_owner load_page(fz_document* document, int number) {
+  return page_owner(
+      mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, document, number); }));
+}
 
 void add_document_pages(pdf_document* scratch, fz_document* document,
                         std::vector<page_link>& links) {
@@ -114,9 +74,8 @@ void add_document_pages(pdf_document* scratch, fz_document* document,
   if (count == 0) {
     fail(QCoreApplication::translate("document", "it has no page that MuPDF can read"));
   }
-  const page_loader pages(document);
   for (int number = 0; number < count; ++number) {
-    const page_owner page = pages.load(number);
+    const page_owner page = load_page(document, number);
     const fz_rect bounds =
         mupdf_call([&](fz_context* ctx) { return fz_bound_page(ctx, page.get()); });
     float scale = 1.0f;

@@ -42,21 +42,6 @@ pdf_owner open_pdf_bytes(fz_buffer* bytes) {
       [&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, stream.get()); }));
 }
 
-void page_tree_drop::operator()(pdf_document* doc) const noexcept {
-  pdf_drop_page_tree(mupdf_context(), doc);
-}
-
-page_tree_owner load_page_tree(pdf_document* doc) {
-  try {
-    mupdf_call([&](fz_context* ctx) { pdf_load_page_tree(ctx, doc); });
-  } catch (const mupdf_error&) {
-    // A tree it cannot map is walked page by page, which reports the
-    // damage where it is met.
-    return page_tree_owner();
-  }
-  return page_tree_owner(doc);
-}
-
 // MuPDF's pdf_insert_page finds the last page by walking the page tree,
 // which loads every page object: over a run that is the square of its
 // pages, and after a spooled part is reopened each of those loads reads

@@ -40,15 +40,6 @@ using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
 using obj_owner = mupdf_owner<pdf_obj, pdf_drop_obj>;
 using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;
 
-struct page_tree_drop {
-  void operator()(pdf_document* doc) const noexcept;
-};
-// Holds a document's page tree mapped in memory (not the document): while
-// held, MuPDF finds any page at once instead of walking the tree from its
-// start, which over all the pages of a document is the square of their
-// number.
-using page_tree_owner = std::unique_ptr<pdf_document, page_tree_drop>;
-
 // A failure in the tool's own words.
 [[noreturn]] void fail(const QString& message);
 
@@ -57,10 +48,6 @@ pdf_owner new_pdf_document();
 
 // Opens PDF bytes as a PDF document.
 pdf_owner open_pdf_bytes(fz_buffer* bytes);
-
-// Maps the page tree of `doc` while the result is held; holds nothing
-// where MuPDF cannot map it.
-page_tree_owner load_page_tree(pdf_document* doc);
 
 // Puts `page`, an indirect page object of `doc`, after its last page.
 // `doc` must be one the run builds: every page right under the root.
