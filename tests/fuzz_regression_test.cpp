@@ -101,6 +101,8 @@ const regression_case cases[] = {
      "a damaged PDF, repaired by MuPDF, whose pages are drawn again and whose parents loop: "
      "a page that failed to load while the page tree was mapped left MuPDF 1.21's extra "
      "reference to it (LeakSanitizer: 760 bytes under pdf_repair_trailer)"},
+    {"pdf_page_tree_looping_through_parents_2.pdf",
+     "another of the same kind, found in the same run: the same leak, 368 bytes"},
     {"pdf_crop_box_beside_the_media_box.pdf",
      "a PDF whose pages inherit a media box 4 pt tall and have a crop box above it: MuPDF "
      "reads the box between the two as a page of 1 x 45 pt, which was copied as it was"},
