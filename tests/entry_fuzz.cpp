@@ -7,9 +7,11 @@
 #include "assembly/page_size.h"
 #include "assembly/readers/tiff_check.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -96,6 +98,14 @@ bool too_large_to_decode(const std::uint8_t* data, std::size_t size) {
         mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, bytes.get()); }));
     return std::int64_t{image->w} * image->h > most_pixels;
   } catch (const std::exception&) {
+    // A BMP that MuPDF refuses goes to Qt, which may decode it whole.
+    if (format == FZ_IMAGE_BMP) {
+      QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                 static_cast<qsizetype>(size));
+      QBuffer buffer(&bytes);
+      const QSize declared = QImageReader(&buffer).size();
+      return std::int64_t{declared.width()} * declared.height() > most_pixels;
+    }
     return false;  // the conversion refuses it in its own words
   }
 }

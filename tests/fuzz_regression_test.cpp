@@ -83,6 +83,10 @@ const regression_case cases[] = {
     {"bmp_taller_than_65536_pixels.bmp",
      "218 bytes of BMP of 6 x 65540 pixels: bound as an image that MuPDF then refuses to draw "
      "(\"image is too high\")"},
+    {"bmp_262_by_65536_pixels_read_by_qt.bmp",
+     "140 bytes of BMP that MuPDF refuses and Qt decodes as 262 x 65536 pixels: 1.5 s in the "
+     "release program, over the 30 s timeout under the sanitizers on a busy machine, since "
+     "the fuzzer's size guard asked MuPDF alone"},
     {"damaged_catalog.pdf",
      "a PDF whose catalog object is damaged: MuPDF repairs it into a document of no pages, "
      "and the entry was accepted without adding any"},
