@@ -116,6 +116,9 @@ const regression_case cases[] = {
     {"pdf_image_that_is_not_a_stream.pdf",
      "a PDF whose page image has a damaged \"stream\" keyword, which leaves a bare "
      "dictionary: the page was copied, and MuPDF then refuses to draw any of it"},
+    {"pam_header_before_a_pdf.pam",
+     "a PAM header followed by a PDF, on which a fork-mode run reported a leak; run alone, "
+     "under LeakSanitizer or valgrind, it leaks nothing: kept until the leak is found again"},
     {"pbm_then_unended_pam_header.pbm",
      "a bitmap followed by a PAM header that ends without a line break: our reader leaves "
      "the file to MuPDF, whose PAM header reading runs past the end of the data"},
