@@ -34,9 +34,7 @@ buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
   QFile& file = *mapped;
   clear_system_error();
   if (!file.open(QIODevice::ReadOnly)) {
-    const std::error_code error = last_system_error();
-    fail(QCoreApplication::translate("entry", "cannot open it: %1")
-             .arg(system_reason(error, file.errorString())));
+    fail(QCoreApplication::translate("entry", "cannot open it: %1").arg(file_reason(file)));
   }
   const auto size = static_cast<size_t>(std::max<qint64>(file.size(), 0));
   if (keep != nullptr && size > 0) {
@@ -51,9 +49,7 @@ buffer_owner read_regular_file(const QString& entry, mapped_files* keep) {
   clear_system_error();
   const qint64 got = file.read(reinterpret_cast<char*>(buffer->data), static_cast<qint64>(size));
   if (got < 0 || file.error() != QFileDevice::NoError) {
-    const std::error_code error = last_system_error();
-    fail(QCoreApplication::translate("entry", "cannot read it: %1")
-             .arg(system_reason(error, file.errorString())));
+    fail(QCoreApplication::translate("entry", "cannot read it: %1").arg(file_reason(file)));
   }
   buffer->len = static_cast<size_t>(got);
   // It grew since it was measured: take the rest too.

@@ -110,10 +110,10 @@ class same_file_as {
 
 QStringList page_order(const QString& folder) { return page_order(folder, QString()); }
 
-QString entry_that_is(const QString& folder, const QString& output) {
+QString page_entry_that_is(const QString& folder, const QString& output) {
   const same_file_as is_output(output);
   for (const QString& name : list_names(folder)) {
-    if (QString entry = entry_path(folder, name); is_output(entry)) {
+    if (QString entry = entry_path(folder, name); is_output(entry) && has_page_number(entry)) {
       return entry;
     }
   }

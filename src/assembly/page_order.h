@@ -21,8 +21,9 @@ QStringList page_order(const QString& folder);
 // number fails the call, naming it, since the run would replace a picture.
 QStringList page_order(const QString& folder, const QString& output);
 
-// The entry directly inside `folder` that is the same file as `output`;
-// empty when there is none (or `output` does not exist).
-QString entry_that_is(const QString& folder, const QString& output);
+// The entry with a page number directly inside `folder` that is the same
+// file as `output`, which writing `output` would replace; empty when there
+// is none (or `output` does not exist).
+QString page_entry_that_is(const QString& folder, const QString& output);
 
 }  // namespace quirefold

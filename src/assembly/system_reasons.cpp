@@ -40,4 +40,12 @@ QString system_reason(const std::error_code& error, const QString& system_words)
   return QCoreApplication::translate("system", "%1 (%2)").arg(sentence, system_words);
 }
 
+QString file_reason(const QFileDevice& file) {
+  std::error_code error = last_system_error();
+  if (!error && file.error() == QFileDevice::ResourceError) {
+    error = std::make_error_code(std::errc::no_space_on_device);  // Qt's word for it
+  }
+  return system_reason(error, file.errorString());
+}
+
 }  // namespace quirefold

@@ -5,6 +5,7 @@
 // holds) the tool's own translated sentence leads, and the system's own
 // words follow it in brackets; anything else keeps the system's words.
 
+#include <QFileDevice>
 #include <QString>
 
 #include <system_error>
@@ -15,5 +16,10 @@ QString system_reason(const std::error_code& error);
 
 // With the words the system or Qt gave for `error`, where they are at hand.
 QString system_reason(const std::error_code& error, const QString& system_words);
+
+// Why an operation on `file` has just failed. Call clear_system_error()
+// before the operation and this right after it, before anything else can
+// change the system's error, so that an older one is not taken for its cause.
+QString file_reason(const QFileDevice& file);
 
 }  // namespace quirefold

@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include "assembly/interruption.h"
-#include "assembly/page_key.h"
 #include "assembly/page_order.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
@@ -156,11 +155,10 @@ int run_command_line(int argc, char* argv[]) {
     const QString written = chosen && !piped ? output_file_for(output) : output;
     // Nor may the PDF take the place of a picture it binds.
     if (chosen && !piped) {
-      replaced_entry = entry_that_is(folder, written);
-      if (!replaced_entry.isEmpty() && has_page_number(replaced_entry)) {
+      replaced_entry = page_entry_that_is(folder, written);
+      if (!replaced_entry.isEmpty()) {
         return;
       }
-      replaced_entry.clear();
     }
     print(panel, QStringLiteral("正在生成PDF，加入\n"));
     bind_folder(

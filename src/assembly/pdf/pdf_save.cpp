@@ -45,17 +45,6 @@ QString shown(const QString& target) {
   cannot_write(spool.target, reason);
 }
 
-// Why an operation on `file` has just failed, read before anything else
-// can change the system's error. The caller cleared that error before the
-// operation, so that an older one is not taken for its cause.
-QString file_reason(const QFileDevice& file) {
-  std::error_code error = last_system_error();
-  if (!error && file.error() == QFileDevice::ResourceError) {
-    error = std::make_error_code(std::errc::no_space_on_device);  // Qt's word for it
-  }
-  return system_reason(error, file.errorString());
-}
-
 // Why a run may not replace a thing of this type; empty for a regular file.
 QString not_replaceable(std::filesystem::file_type type) {
   switch (type) {
