@@ -1,7 +1,7 @@
+#include "assembly/base/language.h"
 #include "cli/command_line.h"
 #include "platform/console_attach.h"
 #include "platform/display.h"
-#include "ui/language.h"
 #include "ui/main_window.h"
 #include "ui/start_up.h"
 

@@ -801,6 +801,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    return true;
                                  },
                                  "文件已损坏或不完整", false},
+                      // Our own reader's reason, not MuPDF's, in Chinese too.
+                      cause_case{"damaged_png",
+                                 [](const working_folder& cwd, auto&) {
+                                   QByteArray png = make_png(10, 4, 8, 0, QByteArray(4 * 11, '\0'));
+                                   png[45] = char(png[45] ^ 1);  // inside the IDAT data
+                                   write_bytes(cwd.file(QStringLiteral("pics/2.png")), png);
+                                   return true;
+                                 },
+                                 "pics/2.png”：PNG 图片已损坏：数据块“IDAT”的校验和不对", false},
                       cause_case{"read_only_disk",
                                  [](const working_folder& cwd, auto& disk) {
                                    return small_disk(cwd, disk, "64k") && disk->make_read_only();

@@ -1,10 +1,11 @@
 // What a desktop user is told and how the window answers a close: the
 // failure box, the Chinese texts, and a close during a run.
 
-#include "assembly/interruption.h"
+#include "assembly/base/interruption.h"
+#include "assembly/base/language.h"
 #include "assembly/pdf_assembly.h"
 #include "ui/folder_drop.h"
-#include "ui/language.h"
+#include "ui/generate_command.h"
 
 #include "support.h"
 #include "window_fixture.h"

@@ -1,5 +1,5 @@
-#include "assembly/entry_conversion.h"
-#include "assembly/page_size.h"
+#include "assembly/kinds/entry_conversion.h"
+#include "assembly/pdf/page_size.h"
 #include "assembly/readers/jpeg_markers.h"
 
 #include "support.h"

@@ -3,8 +3,8 @@
 // MuPDF tells by name only; the rest is the file. Whatever the conversion
 // accepts must save, read back and show only pages of a size readers take.
 
-#include "assembly/entry_conversion.h"
-#include "assembly/page_size.h"
+#include "assembly/kinds/entry_conversion.h"
+#include "assembly/pdf/page_size.h"
 #include "assembly/readers/tiff_check.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 // in tests/fuzz_regressions: each must give pages that save and read back,
 // or a refusal that names the entry.
 
-#include "assembly/entry_conversion.h"
-#include "assembly/page_size.h"
+#include "assembly/kinds/entry_conversion.h"
+#include "assembly/pdf/page_size.h"
 
 #include "support.h"
 

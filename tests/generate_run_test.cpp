@@ -1,4 +1,5 @@
 #include "assembly/pdf_assembly.h"
+#include "ui/generate_command.h"
 
 #include "linux_scratch.h"
 #include "support.h"

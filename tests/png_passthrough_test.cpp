@@ -1,4 +1,5 @@
 #include "assembly/readers/png_passthrough.h"
+#include "assembly/base/failure.h"
 
 #include "assembly/pdf_assembly.h"
 #include "support.h"
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string failure_of(const QByteArray& file) {
   try {
     png_passthrough(bytes_of(file));
-  } catch (const damaged_png& failure) {
+  } catch (const quirefold::failure& failure) {
     return failure.what();
   }
   return "no failure";
@@ -149,7 +150,7 @@ TEST_P(png_later_check_test, finds_what_the_whole_check_finds) {
     const auto pixels = png_passthrough(bytes_of(file), false);
     ASSERT_TRUE(pixels.has_value());
     check_png_rows(*pixels);
-  } catch (const damaged_png& failure) {
+  } catch (const quirefold::failure& failure) {
     later = failure.what();
   }
   const std::string expected =

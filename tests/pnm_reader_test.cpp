@@ -1,4 +1,5 @@
 #include "assembly/readers/pnm_reader.h"
+#include "assembly/base/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(pnm_reader, damaged_maps_are_refused_with_the_reason) {
     try {
       read_pnm(c.file);
       ADD_FAILURE() << "accepted a map that should fail with \"" << c.reason << "\"";
-    } catch (const damaged_pnm& failure) {
+    } catch (const quirefold::failure& failure) {
       EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << failure.what();
     }
   }

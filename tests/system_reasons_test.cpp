@@ -2,7 +2,7 @@
 // tool's own words, with the system's after them; any other in the
 // system's words alone.
 
-#include "assembly/system_reasons.h"
+#include "assembly/base/system_reasons.h"
 
 #include <gtest/gtest.h>
 

@@ -66,12 +66,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>为每个文件加一个以其文件名命名的书签（不加此选项时，只有自带书签的文档才会得到一个）。</translation>
     </message>
     <message>
-        <source>The PDF went to standard output.
-</source>
-        <translation>PDF 已写到标准输出。
-</translation>
-    </message>
-    <message>
         <source>-o - writes the PDF to standard output, which is a terminal here: redirect it to a file (&gt; book.pdf) or pipe it to a program</source>
         <translation>-o - 把 PDF 写到标准输出，而这里的标准输出是终端：请把它重定向到文件（&gt; book.pdf）或用管道交给其他程序</translation>
     </message>
@@ -216,6 +210,13 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     </message>
 </context>
 <context>
+    <name>mupdf</name>
+    <message>
+        <source>cannot start MuPDF: out of memory</source>
+        <translation>无法启动 MuPDF：内存不足</translation>
+    </message>
+</context>
+<context>
     <name>output</name>
     <message>
         <source>standard output</source>
@@ -313,6 +314,74 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>damaged PNG image: %1</source>
         <translation>PNG 图片已损坏：%1</translation>
     </message>
+    <message>
+        <source>cannot start inflating its pixel data</source>
+        <translation>无法开始解压其像素数据</translation>
+    </message>
+    <message>
+        <source>a row of its pixel data has an unknown filter type</source>
+        <translation>像素数据中有一行的过滤类型未知</translation>
+    </message>
+    <message>
+        <source>its pixel data is corrupt</source>
+        <translation>像素数据已损坏</translation>
+    </message>
+    <message>
+        <source>its pixel data is cut off</source>
+        <translation>像素数据被截断</translation>
+    </message>
+    <message>
+        <source>its pixel data does not match the image&apos;s size</source>
+        <translation>像素数据与图片尺寸不符</translation>
+    </message>
+    <message>
+        <source>no PNG signature</source>
+        <translation>没有 PNG 文件签名</translation>
+    </message>
+    <message>
+        <source>the file ends before its IEND chunk</source>
+        <translation>文件在 IEND 块之前就结束了</translation>
+    </message>
+    <message>
+        <source>a chunk is cut off</source>
+        <translation>有一个数据块被截断</translation>
+    </message>
+    <message>
+        <source>the checksum of chunk &quot;%1&quot; is wrong</source>
+        <translation>数据块“%1”的校验和不对</translation>
+    </message>
+    <message>
+        <source>it does not start with an IHDR chunk</source>
+        <translation>文件不以 IHDR 块开头</translation>
+    </message>
+    <message>
+        <source>its width or height is zero or too large</source>
+        <translation>宽度或高度为零或过大</translation>
+    </message>
+    <message>
+        <source>its IDAT chunks are not consecutive</source>
+        <translation>IDAT 块不连续</translation>
+    </message>
+    <message>
+        <source>it has no pixel data</source>
+        <translation>没有像素数据</translation>
+    </message>
+    <message>
+        <source>it has an invalid colour type</source>
+        <translation>颜色类型无效</translation>
+    </message>
+    <message>
+        <source>it has an invalid bit depth</source>
+        <translation>位深度无效</translation>
+    </message>
+    <message>
+        <source>damaged PNG image (libpng: %1)</source>
+        <translation>PNG 图片已损坏（libpng：%1）</translation>
+    </message>
+    <message>
+        <source>it is not a 16-bit grey or RGB image</source>
+        <translation>它不是 16 位灰度或 RGB 图片</translation>
+    </message>
 </context>
 <context>
     <name>pnm</name>
@@ -386,6 +455,14 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>the folder %1 has no entries</source>
         <translation>文件夹 %1 是空的，没有可加入的文件</translation>
+    </message>
+    <message>
+        <source>The PDF went to standard output.</source>
+        <translation>PDF 已写到标准输出。</translation>
+    </message>
+    <message>
+        <source>stopped on request</source>
+        <translation>应要求已停止</translation>
     </message>
 </context>
 <context>

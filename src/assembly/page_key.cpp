@@ -38,8 +38,7 @@ namespace {
 [[noreturn]] void refuse(const QString& stem, const char* reason) {
   throw not_a_page_number(
       QCoreApplication::translate("page_key", "\"%1\" is not a whole number (%2)")
-          .arg(stem, QCoreApplication::translate("page_key", reason))
-          .toStdString());
+          .arg(stem, QCoreApplication::translate("page_key", reason)));
 }
 
 }  // namespace
@@ -105,8 +104,7 @@ page_key stem_key(const QString& entry) {
   } catch (const not_a_page_number& failure) {
     throw not_a_page_number(QCoreApplication::translate(
                                 "page_key", "entry \"%1\": its name must be a page number, but %2")
-                                .arg(entry, QString::fromStdString(failure.what()))
-                                .toStdString());
+                                .arg(entry, QString::fromStdString(failure.what())));
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "assembly/base/failure.h"
+
 #include <QString>
 
 #include <compare>
-#include <stdexcept>
 #include <string>
 
 namespace quirefold {
@@ -23,9 +24,9 @@ struct page_key {
 };
 
 // A name whose stem is not a whole number.
-class not_a_page_number : public std::runtime_error {
+class not_a_page_number : public failure {
  public:
-  using std::runtime_error::runtime_error;
+  using failure::failure;
 };
 
 // The name without its last extension: the text before the last dot, unless

@@ -1,7 +1,8 @@
 #include "assembly/page_order.h"
 
+#include "assembly/base/failure.h"
+#include "assembly/base/system_reasons.h"
 #include "assembly/page_key.h"
-#include "assembly/system_reasons.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -45,11 +45,9 @@ QString from_native_path(const fs::path& path) {
 }
 
 [[noreturn]] void cannot_list(const QString& folder, const std::error_code& error) {
-  throw std::runtime_error(
-      QCoreApplication::translate("page_order", "cannot list the folder \"%1\": %2")
-          .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
-               system_reason(error))
-          .toStdString());
+  fail(QCoreApplication::translate("page_order", "cannot list the folder \"%1\": %2")
+           .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
+                system_reason(error)));
 }
 
 // std::filesystem reports why a folder cannot be listed; Qt's listing
@@ -98,12 +96,10 @@ class same_file_as {
 };
 
 [[noreturn]] void would_replace(const QString& entry) {
-  throw std::runtime_error(
-      QCoreApplication::translate("page_order",
-                                  "the entry \"%1\" is the output file itself: writing the PDF "
-                                  "would replace it")
-          .arg(entry)
-          .toStdString());
+  fail(QCoreApplication::translate("page_order",
+                                   "the entry \"%1\" is the output file itself: writing the PDF "
+                                   "would replace it")
+           .arg(entry));
 }
 
 }  // namespace

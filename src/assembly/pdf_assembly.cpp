@@ -1,19 +1,16 @@
 #include "assembly/pdf_assembly.h"
 
-#include "assembly/entry_conversion.h"
-#include "assembly/interruption.h"
+#include "assembly/base/failure.h"
+#include "assembly/base/interruption.h"
+#include "assembly/kinds/entry_conversion.h"
 #include "assembly/page_order.h"
+#include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
-#include "ui/folder_choice.h"
-#include "ui/log_panel.h"
-#include "ui/main_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace quirefold {
@@ -26,38 +23,9 @@ void release_mapped(mapped_files& mapped) {
   mapped.clear();
 }
 
-// Runs of the window in progress, nested ones included.
-int active_runs = 0;
-
-// A stop asked for during the window's runs ends them all, and no more:
-// it is forgotten when the outermost one has ended.
-struct run_scope {
-  run_scope() { ++active_runs; }
-  ~run_scope() {
-    if (--active_runs == 0) {
-      clear_interruption_request();
-    }
-  }
-  run_scope(const run_scope&) = delete;
-  run_scope& operator=(const run_scope&) = delete;
-};
-
-int page_count(pdf_document* doc) {
-  return mupdf_call([&](fz_context* ctx) {
-    return pdf_dict_get_int(
-        ctx, pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages), nullptr),
-        PDF_NAME(Count));
-  });
-}
-
 // An outline item titled `title` that leads to page `page` of `doc`.
 int mark_entry(pdf_document* doc, const QString& title, int page) {
-  pdf_obj* const target = mupdf_call([&](fz_context* ctx) {
-    return pdf_array_get(ctx,
-                         pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages),
-                                       PDF_NAME(Kids), nullptr),
-                         page);
-  });
+  pdf_obj* const target = pdf::at(pdf::top_pages(doc), page);
   if (target == nullptr) {
     return 0;
   }
@@ -67,21 +35,26 @@ int mark_entry(pdf_document* doc, const QString& title, int page) {
   return write_outline_item(doc, node);
 }
 
-// Keeps each log line on screen long enough to be read.
-void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
-
 }  // namespace
 
-void create_pdf() {
-  if (dirname.isEmpty()) {
-    open_file();
+// The window's texts, written as the product has always shown them.
+QString run_start_text() { return QStringLiteral("正在生成PDF，加入\n"); }
+
+QString run_closing_text(const QString& output) {
+  if (output == QLatin1String(standard_output_target)) {
+    return QCoreApplication::translate("run", "The PDF went to standard output.");
   }
-  pic2pdf(dirname);
+  if (QFileInfo(output).absoluteFilePath() ==
+      QFileInfo(QDir::current().filePath(QString::fromLatin1(output_file_name)))
+          .absoluteFilePath()) {
+    return QStringLiteral("保存vellumjoin..PDF完毕！");
+  }
+  return QStringLiteral("保存%1完毕！").arg(QDir::toNativeSeparators(output));
 }
 
-void bind_folder(const QString& img_dir, const QString& output,
-                 const std::function<void(const QString& entry)>& before_entry,
+void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
                  size_t memory_budget, bookmarks marks) {
+  progress.started();
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
   pdf_spool spool{output, nullptr};
@@ -108,8 +81,8 @@ void bind_folder(const QString& img_dir, const QString& output,
     try {
       throw_if_interrupted();
       checks.throw_failure();
-      before_entry(img);
-      const int first_page = page_count(doc.get());
+      progress.adding(img);
+      const int first_page = pdf::claimed_pages(doc.get());
       int item = 0;
       held += append_entry(doc.get(), img, &mapped, &checks, &item);
       if (item == 0 && marks == bookmarks::of_every_entry) {
@@ -139,27 +112,18 @@ void bind_folder(const QString& img_dir, const QString& output,
   }
   doc.reset();
   commit_spool(spool);
+  progress.finished();
 }
 
-bool run_in_progress() { return active_runs > 0; }
-
-void pic2pdf(const QString& img_dir) {
-  const run_scope scope;
-  clear_log_if_not_blank();
-  write_log(QStringLiteral("正在生成PDF，加入\n"));
-  refresh_log();
-  // A close of the window handled by the refresh stops the run at once.
-  throw_if_interrupted();
-  pause();
-  bind_folder(img_dir, QDir::current().filePath(QString::fromLatin1(output_file_name)),
-              [](const QString& img) {
-                write_log(img + QLatin1Char('\n'));
-                refresh_log();
-                throw_if_interrupted();
-                scroll_log_to_end();
-                pause();
-              });
-  write_log(QStringLiteral("保存vellumjoin..PDF完毕！"));
+void bind_folder(const QString& img_dir, const QString& output,
+                 const std::function<void(const QString& entry)>& before_entry,
+                 size_t memory_budget, bookmarks marks) {
+  struct entries_only : run_progress {
+    explicit entries_only(const std::function<void(const QString&)>& call) : call(call) {}
+    void adding(const QString& entry) override { call(entry); }
+    const std::function<void(const QString&)>& call;
+  } progress(before_entry);
+  bind_folder(img_dir, output, progress, memory_budget, marks);
 }
 
 }  // namespace quirefold

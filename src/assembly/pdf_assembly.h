@@ -1,6 +1,11 @@
 #pragma once
 
-#include "assembly/bookmarks.h"
+// A run: every entry of a folder, in page order, bound into one PDF that
+// takes the place of the output file. It knows no window: whoever starts
+// it (the window's generate command, the command line) follows it through
+// run_progress and shows its fixed texts.
+
+#include "assembly/pdf/bookmarks.h"
 
 #include <QString>
 
@@ -12,30 +17,48 @@ namespace quirefold {
 // The name of the output file, in the working directory.
 inline constexpr char output_file_name[] = "vellumjoin..pdf";
 
-// The generate button's command: asks for a folder when none is selected,
-// then runs pic2pdf on the selected folder.
-void create_pdf();
+// The line a run starts with, before its entries, line end included.
+QString run_start_text();
+
+// What a run ends with once `output` (as its user named it) is in place:
+// the output file of the working directory by the name users know, any
+// other by its path; standard output in words.
+QString run_closing_text(const QString& output);
+
+// What a run tells whoever started it, in this order: started, adding
+// before each entry, finished. Each may throw (a stop asked for), which
+// ends the run like any failure.
+class run_progress {
+ public:
+  run_progress() = default;
+  run_progress(const run_progress&) = delete;
+  run_progress& operator=(const run_progress&) = delete;
+  virtual ~run_progress() = default;
+
+  // Nothing has been read yet.
+  virtual void started() {}
+  // `entry`, as page_order names it, is about to be converted.
+  virtual void adding(const QString& entry) { static_cast<void>(entry); }
+  // The output is in place.
+  virtual void finished() {}
+};
 
 // Entry bytes a run holds in memory, at most, before the output built so far
 // is written out: memory stays bounded whatever the size of the folder.
 inline constexpr size_t default_memory_budget = size_t{64} << 20;
 
-// The work of a run without its log: binds every entry of `img_dir`, in
-// page order, into one PDF and puts it in place of `output`. `before_entry`
-// is called with each entry before it is converted. `marks` says which
-// entries get a top-level outline item named after their file.
+// Binds every entry of `img_dir` (empty: the working directory), in page
+// order, into one PDF and puts it in place of `output`. `marks` says which
+// entries get a top-level outline item named after their file. Every
+// failure passes out to the caller; `output` then stays as it was.
+void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
+                 size_t memory_budget = default_memory_budget,
+                 bookmarks marks = bookmarks::of_documents);
+
+// bind_folder told only of its entries: `before_entry` is called with each.
 void bind_folder(const QString& img_dir, const QString& output,
                  const std::function<void(const QString& entry)>& before_entry,
                  size_t memory_budget = default_memory_budget,
                  bookmarks marks = bookmarks::of_documents);
-
-// Binds every entry of `img_dir` (empty: the working directory), in page
-// order, into one PDF and puts it in place of the output file, logging each
-// step. Every failure passes out to the caller; the output file then stays
-// as it was.
-void pic2pdf(const QString& img_dir);
-
-// Whether a pic2pdf is running, perhaps below a nested command.
-bool run_in_progress();
 
 }  // namespace quirefold

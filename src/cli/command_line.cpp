@@ -1,13 +1,13 @@
 #include "cli/command_line.h"
 
-#include "assembly/interruption.h"
+#include "assembly/base/command_report.h"
+#include "assembly/base/interruption.h"
+#include "assembly/base/language.h"
 #include "assembly/page_order.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
 #include "cli/interrupt_signals.h"
 #include "platform/standard_output.h"
-#include "ui/language.h"
-#include "ui/main_window.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <utility>
 
 namespace quirefold {
 
@@ -51,17 +52,19 @@ QString help_text(const QCommandLineParser& parser) {
   return usage_line() + (end < 0 ? QStringLiteral("\n") : text.mid(end));
 }
 
-// The closing line names the output file only where it is not the one the
-// window writes.
-QString closing_line(const QString& output, const QString& default_output) {
-  if (output == QLatin1String(standard_output_target)) {
-    return QCoreApplication::translate("cli", "The PDF went to standard output.\n");
-  }
-  if (QFileInfo(output).absoluteFilePath() == QFileInfo(default_output).absoluteFilePath()) {
-    return QStringLiteral("保存vellumjoin..PDF完毕！\n");
-  }
-  return QStringLiteral("保存%1完毕！\n").arg(QDir::toNativeSeparators(output));
-}
+// The run as the command line prints it: each line goes out at once.
+class printed_progress : public run_progress {
+ public:
+  printed_progress(FILE* panel, QString output) : panel_(panel), output_(std::move(output)) {}
+
+  void started() override { print(panel_, run_start_text()); }
+  void adding(const QString& entry) override { print(panel_, entry + u'\n'); }
+  void finished() override { print(panel_, run_closing_text(output_) + u'\n'); }
+
+ private:
+  FILE* panel_;
+  QString output_;  // as the user named it
+};
 
 }  // namespace
 
@@ -149,7 +152,7 @@ int run_command_line(int argc, char* argv[]) {
 
   install_interrupt_handlers();
   QString replaced_entry;
-  const bool done = run_command("create_pdf", [&] {
+  const bool done = run_reported("create_pdf", [&] {
     // A target no run may replace is refused before any entry is read. The
     // default output keeps the window's rules.
     const QString written = chosen && !piped ? output_file_for(output) : output;
@@ -160,12 +163,10 @@ int run_command_line(int argc, char* argv[]) {
         return;
       }
     }
-    print(panel, QStringLiteral("正在生成PDF，加入\n"));
+    printed_progress progress(panel, output);
     bind_folder(
-        folder, written, [panel](const QString& entry) { print(panel, entry + u'\n'); },
-        default_memory_budget,
+        folder, written, progress, default_memory_budget,
         parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents);
-    print(panel, closing_line(output, default_output));
   });
   if (!replaced_entry.isEmpty()) {
     return usage_error(

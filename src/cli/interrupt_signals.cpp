@@ -1,6 +1,6 @@
 #include "cli/interrupt_signals.h"
 
-#include "assembly/interruption.h"
+#include "assembly/base/interruption.h"
 
 #include <csignal>
 #include <cstdlib>

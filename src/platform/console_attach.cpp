@@ -3,9 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <io.h>
 #include <cstdio>
 #include <cstdlib>
-#include <io.h>
 #endif
 
 namespace quirefold {

@@ -1,7 +1,7 @@
 #include "ui/close_request.h"
 
-#include "assembly/interruption.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/base/interruption.h"
+#include "ui/generate_command.h"
 
 #include <QEvent>
 #include <QObject>

@@ -1,23 +1,19 @@
 #include "ui/main_window.h"
 
-#include "assembly/interruption.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/base/command_report.h"
 #include "ui/app_icon.h"
 #include "ui/close_request.h"
 #include "ui/failure_box.h"
 #include "ui/folder_choice.h"
 #include "ui/folder_drop.h"
+#include "ui/generate_command.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextOption>
 #include <QWidget>
-
-#include <exception>
-#include <iostream>
 
 namespace quirefold {
 
@@ -84,38 +80,20 @@ std::unique_ptr<QWidget> build_main_window() {
   return owner;
 }
 
-namespace {
-
-// Standard error gets every failure; the window, where there is one, shows
-// it too, since a tool started from a menu has no terminal.
-void report(const char* name, const QString& reason, bool show) noexcept {
-  std::cerr << "quirefold: " << name << " failed: " << reason.toStdString() << std::endl;
-  if (!show || window == nullptr) {
-    return;
-  }
-  try {
-    show_failure(name, reason);
-  } catch (...) {
-    // The report on standard error stands.
-  }
-}
-
-}  // namespace
-
 bool run_command(const char* name, const std::function<void()>& command) noexcept {
-  try {
-    close_failure();
-    command();
-    return true;
-  } catch (const run_interrupted& stop) {
-    // Asked for by the user (the window closed, Ctrl-C): nothing to show.
-    report(name, QString::fromStdString(stop.what()), false);
-  } catch (const std::exception& failure) {
-    report(name, QString::fromStdString(failure.what()), true);
-  } catch (...) {
-    report(name, QCoreApplication::translate("failure", "unknown error"), true);
-  }
-  return false;
+  return run_reported(
+      name,
+      [&] {
+        close_failure();
+        command();
+      },
+      // A tool started from a menu has no terminal: the window shows the
+      // failure too, where there is one.
+      [](const char* failed, const QString& reason) {
+        if (window != nullptr) {
+          show_failure(failed, reason);
+        }
+      });
 }
 
 }  // namespace quirefold

@@ -1,6 +1,6 @@
 #include "ui/start_up.h"
 
-#include "ui/language.h"
+#include "assembly/base/language.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,8 +1,9 @@
 #include "assembly/pdf/mupdf_layer.h"
 
+#include "assembly/pdf/pdf_objects.h"
 #include "platform/heap_reuse.h"
 
-#include <stdexcept>
+#include <QCoreApplication>
 
 namespace quirefold {
 
@@ -14,14 +15,12 @@ void stay_quiet(void*, const char*) {}
 
 }  // namespace
 
-void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
-
 fz_context* mupdf_context() {
   static fz_context* const context = [] {
     keep_freed_heap_for_reuse();
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (ctx == nullptr) {
-      throw std::runtime_error("cannot start MuPDF: out of memory");
+      fail(QCoreApplication::translate("mupdf", "cannot start MuPDF: out of memory"));
     }
     fz_set_error_callback(ctx, stay_quiet, nullptr);
     fz_set_warning_callback(ctx, stay_quiet, nullptr);
@@ -48,9 +47,7 @@ pdf_owner open_pdf_bytes(fz_buffer* bytes) {
 // the file. Every page the run adds sits right under the root, so the end
 // is known without a walk.
 void append_page(pdf_document* doc, pdf_obj* page) {
-  pdf_obj* const pages = mupdf_call([&](fz_context* ctx) {
-    return pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages), nullptr);
-  });
+  pdf_obj* const pages = pdf::page_tree(doc);
   pdf_obj* const kids =
       mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, pages, PDF_NAME(Kids)); });
   const int count =
@@ -85,10 +82,7 @@ void append_pages(pdf_document* doc, pdf_document* source) {
   // Taken from the root's kids, not looked up one by one: a lookup walks
   // the tree from its start, and with the tree mapped MuPDF 1.21 hands out
   // a reference that nothing gives back (see document_pages.cpp).
-  pdf_obj* const kids = mupdf_call([&](fz_context* ctx) {
-    return pdf_dict_getl(ctx, pdf_trailer(ctx, source), PDF_NAME(Root), PDF_NAME(Pages),
-                         PDF_NAME(Kids), nullptr);
-  });
+  pdf_obj* const kids = pdf::top_pages(source);
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_array_len(ctx, kids); });
   // One map per source document: it copies resources shared by several
   // pages once.
@@ -106,8 +100,7 @@ void append_pages(pdf_document* doc, pdf_document* source) {
       pdf_obj* const value =
           mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, from, key); });
       if (value != nullptr) {
-        const obj_owner grafted(mupdf_call(
-            [&](fz_context* ctx) { return pdf_graft_mapped_object(ctx, map.get(), value); }));
+        const obj_owner grafted = pdf::graft(map.get(), value);
         mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, page.get(), key, grafted.get()); });
       }
     }

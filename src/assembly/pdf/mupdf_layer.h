@@ -3,6 +3,7 @@
 // Owners for MuPDF objects and the PDF document operations that a run
 // needs. Every failure is a C++ exception.
 
+#include "assembly/base/failure.h"
 #include "assembly/pdf/mupdf_call.h"
 
 #include <mupdf/pdf.h>
@@ -39,9 +40,6 @@ using pixmap_owner = mupdf_owner<fz_pixmap, fz_drop_pixmap>;
 using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
 using obj_owner = mupdf_owner<pdf_obj, pdf_drop_obj>;
 using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;
-
-// A failure in the tool's own words.
-[[noreturn]] void fail(const QString& message);
 
 // A new PDF document without pages.
 pdf_owner new_pdf_document();

@@ -1,12 +1,17 @@
 #pragma once
 
-// Short forms of the MuPDF object calls that copying a PDF entry makes
-// again and again, each one call through mupdf_call. Borrowed results stay
-// valid while their document is open.
+// Short forms of the MuPDF object calls that the tool makes again and
+// again, each one call through mupdf_call, and the guard of every walk over
+// a tree of objects. Borrowed results stay valid while their document is
+// open.
 
 #include "assembly/pdf/mupdf_layer.h"
 
 #include <QString>
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace quirefold::pdf {
 
@@ -20,6 +25,23 @@ inline pdf_obj* at(pdf_obj* array, int index) {
 
 inline int length(pdf_obj* array) {
   return mupdf_call([&](fz_context* ctx) { return pdf_array_len(ctx, array); });
+}
+
+// The number of entries of a dictionary, 0 for anything else.
+inline int entries(pdf_obj* dict) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_len(ctx, dict); });
+}
+
+inline pdf_obj* key_at(pdf_obj* dict, int index) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_key(ctx, dict, index); });
+}
+
+inline pdf_obj* value_at(pdf_obj* dict, int index) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_val(ctx, dict, index); });
+}
+
+inline pdf_obj* resolved(pdf_obj* obj) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_resolve_indirect(ctx, obj); });
 }
 
 inline bool is_dict(pdf_obj* obj) {
@@ -66,6 +88,30 @@ inline void push(pdf_obj* array, pdf_obj* value) {
   mupdf_call([&](fz_context* ctx) { pdf_array_push(ctx, array, value); });
 }
 
+inline int get_int(pdf_obj* dict, pdf_obj* key) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_int(ctx, dict, key); });
+}
+
+inline int to_int(pdf_obj* obj) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_to_int(ctx, obj); });
+}
+
+inline obj_owner keep(pdf_obj* obj) {
+  return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_keep_obj(ctx, obj); }));
+}
+
+// `obj` of another document copied into the map's document, with all it
+// refers to; what the map copied before is not copied again.
+inline obj_owner graft(pdf_graft_map* map, pdf_obj* obj) {
+  return obj_owner(
+      mupdf_call([&](fz_context* ctx) { return pdf_graft_mapped_object(ctx, map, obj); }));
+}
+
+// A new direct dictionary of `doc`.
+inline obj_owner new_dict(pdf_document* doc) {
+  return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, 4); }));
+}
+
 // A new dictionary or array held by `doc` as an object of its own.
 inline obj_owner new_dict_object(pdf_document* doc) {
   return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_add_new_dict(ctx, doc, 4); }));
@@ -83,6 +129,70 @@ inline obj_owner reference(pdf_document* doc, int num) {
 inline pdf_obj* root(pdf_document* doc) {
   return mupdf_call(
       [&](fz_context* ctx) { return pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)); });
+}
+
+// The root node of `doc`'s page tree.
+inline pdf_obj* page_tree(pdf_document* doc) { return get(root(doc), PDF_NAME(Pages)); }
+
+// The pages right under the root of `doc`'s page tree: every page, in a
+// document the run made.
+inline pdf_obj* top_pages(pdf_document* doc) { return get(page_tree(doc), PDF_NAME(Kids)); }
+
+// The number of pages `doc`'s page tree claims: the true number in a
+// document the run made.
+inline int claimed_pages(pdf_document* doc) { return get_int(page_tree(doc), PDF_NAME(Count)); }
+
+// Trees of objects (pages, names, fields, outlines) nested deeper than
+// this are taken for malicious: real ones are a few levels deep.
+inline constexpr int max_tree_depth = 64;
+
+// The nodes a walk over a tree of objects has been to. A damaged file can
+// make a tree loop back on itself: every walk visits each indirect node
+// once, and goes no deeper than max_tree_depth.
+class visited_nodes {
+ public:
+  // Whether the walk has been to `node` before; from now on it has.
+  bool again(pdf_obj* node) {
+    const int num = number(node);
+    return num != 0 && !numbers_.insert(num).second;
+  }
+
+ private:
+  std::unordered_set<int> numbers_;
+};
+
+// The items of an array, in order; none for anything else.
+inline std::vector<pdf_obj*> items(pdf_obj* array) {
+  std::vector<pdf_obj*> found;
+  for (int i = 0, count = length(array); i < count; ++i) {
+    found.push_back(at(array, i));
+  }
+  return found;
+}
+
+// Calls `visit` on every dictionary of the trees whose roots are `roots`,
+// depth first and in order, going down their /Kids: each node once, at
+// most max_tree_depth levels down. `visit` runs before a node's /Kids are
+// read, so it may change them.
+template <typename Visit>
+void walk_trees(const std::vector<pdf_obj*>& roots, Visit&& visit) {
+  std::vector<std::pair<pdf_obj*, int>> nodes;
+  for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
+    nodes.emplace_back(*root, 0);
+  }
+  visited_nodes visited;
+  while (!nodes.empty()) {
+    const auto [node, depth] = nodes.back();
+    nodes.pop_back();
+    if (!is_dict(node) || depth > max_tree_depth || visited.again(node)) {
+      continue;
+    }
+    visit(node);
+    pdf_obj* const kids = get(node, PDF_NAME(Kids));
+    for (int i = length(kids) - 1; i >= 0; --i) {
+      nodes.emplace_back(at(kids, i), depth + 1);
+    }
+  }
 }
 
 }  // namespace quirefold::pdf

@@ -1,7 +1,7 @@
 #include "assembly/pdf/pdf_save.h"
 
-#include "assembly/interruption.h"
-#include "assembly/system_reasons.h"
+#include "assembly/base/interruption.h"
+#include "assembly/base/system_reasons.h"
 #include "platform/disk_sync.h"
 #include "platform/file_copy.h"
 #include "platform/standard_output.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assembly/entry_file.h"
+#include "assembly/pdf/mapped_files.h"
 #include "assembly/pdf/mupdf_layer.h"
 
 #include <QFile>

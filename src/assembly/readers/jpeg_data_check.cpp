@@ -1,6 +1,6 @@
 #include "assembly/readers/jpeg_data_check.h"
 
-#include "assembly/decoded_pixels.h"
+#include "assembly/readers/decode_limit.h"
 
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <csetjmp>

@@ -1,5 +1,10 @@
 #include "assembly/readers/png_passthrough.h"
 
+#include "assembly/base/failure.h"
+
+#include <QCoreApplication>
+#include <QString>
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -21,8 +26,13 @@ std::uint32_t read_u32(const unsigned char* at) {
          std::uint32_t{at[3]};
 }
 
-[[noreturn]] void damaged(const std::string& reason) {
-  throw damaged_png("damaged PNG image: " + reason);
+[[noreturn]] void damaged(const QString& reason) {
+  fail(QCoreApplication::translate("png", "damaged PNG image: %1").arg(reason));
+}
+
+// `reason` is marked for translation where it is written.
+[[noreturn]] void damaged(const char* reason) {
+  damaged(QCoreApplication::translate("png", reason));
 }
 
 // Inflates the joined IDAT data without keeping the pixels and checks that
@@ -35,7 +45,7 @@ void check_streamed(const std::vector<std::span<const unsigned char>>& zlib, int
   const auto height = static_cast<std::uint32_t>(rows);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
-    damaged("cannot start inflating its pixel data");
+    damaged(QT_TRANSLATE_NOOP("png", "cannot start inflating its pixel data"));
   }
   const std::uint64_t expected = std::uint64_t{height} * (row_bytes + 1);
   std::array<unsigned char, 1 << 16> chunk{};
@@ -71,13 +81,14 @@ void check_streamed(const std::vector<std::span<const unsigned char>>& zlib, int
   }
   inflateEnd(&stream);
   if (bad_filter) {
-    damaged("a row of its pixel data has an unknown filter type");
+    damaged(QT_TRANSLATE_NOOP("png", "a row of its pixel data has an unknown filter type"));
   }
   if (status != Z_STREAM_END) {
-    damaged(status == Z_DATA_ERROR ? "its pixel data is corrupt" : "its pixel data is cut off");
+    damaged(status == Z_DATA_ERROR ? QT_TRANSLATE_NOOP("png", "its pixel data is corrupt")
+                                   : QT_TRANSLATE_NOOP("png", "its pixel data is cut off"));
   }
   if (produced != expected) {
-    damaged("its pixel data does not match the image's size");
+    damaged(QT_TRANSLATE_NOOP("png", "its pixel data does not match the image's size"));
   }
 }
 
@@ -160,7 +171,7 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
                                           bool check_carried_rows) {
   if (file.size() < png_signature.size() ||
       std::memcmp(file.data(), png_signature.data(), png_signature.size()) != 0) {
-    damaged("no PNG signature");
+    damaged(QT_TRANSLATE_NOOP("png", "no PNG signature"));
   }
   png_pixels pixels;
   int color_type = -1;
@@ -171,24 +182,24 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
   std::size_t at = png_signature.size();
   while (!ended) {
     if (file.size() - at < 12) {
-      damaged("the file ends before its IEND chunk");
+      damaged(QT_TRANSLATE_NOOP("png", "the file ends before its IEND chunk"));
     }
     const std::uint32_t length = read_u32(file.data() + at);
     const unsigned char* type = file.data() + at + 4;
     if (length > file.size() - at - 12) {
-      damaged("a chunk is cut off");
+      damaged(QT_TRANSLATE_NOOP("png", "a chunk is cut off"));
     }
     const unsigned char* data = type + 4;
     const std::uint32_t stored_crc = read_u32(data + length);
     const std::uint32_t crc = libdeflate_crc32(0, type, 4 + std::size_t{length});
     if (crc != stored_crc) {
-      damaged("the checksum of chunk \"" + std::string(reinterpret_cast<const char*>(type), 4) +
-              "\" is wrong");
+      damaged(QCoreApplication::translate("png", "the checksum of chunk \"%1\" is wrong")
+                  .arg(QString::fromLatin1(reinterpret_cast<const char*>(type), 4)));
     }
     const std::string name(reinterpret_cast<const char*>(type), 4);
     if (at == png_signature.size()) {
       if (name != "IHDR" || length != 13) {
-        damaged("it does not start with an IHDR chunk");
+        damaged(QT_TRANSLATE_NOOP("png", "it does not start with an IHDR chunk"));
       }
       pixels.width = static_cast<int>(read_u32(data));
       pixels.height = static_cast<int>(read_u32(data + 4));
@@ -196,11 +207,11 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
       color_type = data[9];
       interlace = data[12];
       if (pixels.width <= 0 || pixels.height <= 0) {
-        damaged("its width or height is zero or too large");
+        damaged(QT_TRANSLATE_NOOP("png", "its width or height is zero or too large"));
       }
     } else if (name == "IDAT") {
       if (idat_done) {
-        damaged("its IDAT chunks are not consecutive");
+        damaged(QT_TRANSLATE_NOOP("png", "its IDAT chunks are not consecutive"));
       }
       pixels.zlib.emplace_back(data, length);
       pixels.zlib_size += length;
@@ -217,17 +228,17 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
     at += 12 + std::size_t{length};
   }
   if (pixels.zlib.empty()) {
-    damaged("it has no pixel data");
+    damaged(QT_TRANSLATE_NOOP("png", "it has no pixel data"));
   }
   // Samples per pixel of each PNG colour type: grey, -, RGB, palette,
   // grey and alpha, -, RGB and alpha.
   constexpr std::array<int, 7> channels{1, 0, 3, 1, 2, 0, 4};
   if (color_type < 0 || color_type > 6 || channels[std::size_t(color_type)] == 0) {
-    damaged("it has an invalid colour type");
+    damaged(QT_TRANSLATE_NOOP("png", "it has an invalid colour type"));
   }
   const int bits = pixels.bits_per_component;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
-    damaged("it has an invalid bit depth");
+    damaged(QT_TRANSLATE_NOOP("png", "it has an invalid bit depth"));
   }
   if (interlace != 0) {
     return std::nullopt;  // rows of seven passes: left to the decoder
@@ -240,7 +251,7 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
   // The pixel data is checked against rows times row length: wide 16-bit
   // rows and many of them would overflow that size.
   if (row_bytes + 1 > std::numeric_limits<std::uint64_t>::max() / std::uint64_t(pixels.height)) {
-    damaged("its width or height is zero or too large");
+    damaged(QT_TRANSLATE_NOOP("png", "its width or height is zero or too large"));
   }
   pixels.row_bytes = row_bytes;
   const bool carried = (color_type == 0 || color_type == 2) && !transparency;

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 namespace quirefold {
@@ -22,24 +21,18 @@ struct png_pixels {
   std::size_t row_bytes = 0;  // without the filter byte that leads each row
 };
 
-// A PNG whose structure or pixel data is damaged.
-class damaged_png : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Checks the whole file (chunk lengths and checksums, IEND, and that the
 // pixel data inflates to exactly the image's rows) and returns its pixels
 // when they can go into a PDF unchanged; std::nullopt for a PNG that needs
 // decoding (palette, alpha, transparency, interlacing).
-// Throws damaged_png for a damaged file. Without `check_carried_rows`, the
+// Throws a failure for a damaged file. Without `check_carried_rows`, the
 // pixel data of an image that it returns is left to check_png_rows.
 std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
                                           bool check_carried_rows = true);
 
 // The pixel data check that png_passthrough left out: whether the data
 // inflates to exactly the image's rows, each led by a valid filter type.
-// Throws damaged_png. Uses no MuPDF: any thread may run it.
+// Throws a failure. Uses no MuPDF: any thread may run it.
 void check_png_rows(const png_pixels& pixels);
 
 }  // namespace quirefold

@@ -87,8 +87,16 @@ struct read_struct_drop {
   ~read_struct_drop() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
+// `reason` is marked for translation where it is written.
 [[noreturn]] void damaged(const char* reason) {
-  fail(QCoreApplication::translate("png", "damaged PNG image: %1").arg(QString::fromUtf8(reason)));
+  fail(QCoreApplication::translate("png", "damaged PNG image: %1")
+           .arg(QCoreApplication::translate("png", reason)));
+}
+
+// What libpng said, in its own words, as MuPDF's are given.
+[[noreturn]] void damaged_as_libpng_says(const char* message) {
+  fail(QCoreApplication::translate("png", "damaged PNG image (libpng: %1)")
+           .arg(QString::fromUtf8(message)));
 }
 
 }  // namespace
@@ -111,13 +119,13 @@ png16_image decode_png16(std::span<const unsigned char> file) {
   png_set_read_fn(png, &source, read_from_source);
   png_layout layout;
   if (!read_layout(png, info, &layout)) {
-    damaged(source.message);
+    damaged_as_libpng_says(source.message);
   }
   const bool has_alpha = layout.channels == 2 || layout.channels == 4;
   const int colours = has_alpha ? layout.channels - 1 : layout.channels;
   if (png_get_bit_depth(png, info) != 16 || (colours != 1 && colours != 3) ||
       layout.row_bytes != std::size_t{layout.width} * std::size_t(layout.channels) * 2) {
-    damaged("it is not a 16-bit grey or RGB image");
+    damaged(QT_TRANSLATE_NOOP("png", "it is not a 16-bit grey or RGB image"));
   }
   std::vector<unsigned char> samples(layout.row_bytes * layout.height);
   std::vector<png_bytep> rows(layout.height);
@@ -125,7 +133,7 @@ png16_image decode_png16(std::span<const unsigned char> file) {
     rows[y] = samples.data() + std::size_t{y} * layout.row_bytes;
   }
   if (!read_rows(png, rows.data())) {
-    damaged(source.message);
+    damaged_as_libpng_says(source.message);
   }
   png16_image image;
   image.width = static_cast<int>(layout.width);

@@ -1,5 +1,7 @@
 #include "assembly/readers/pnm_reader.h"
 
+#include "assembly/base/failure.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -12,8 +14,7 @@ namespace quirefold {
 namespace {
 
 [[noreturn]] void damaged(const QString& reason) {
-  throw damaged_pnm(
-      QCoreApplication::translate("pnm", "damaged PNM image: %1").arg(reason).toStdString());
+  fail(QCoreApplication::translate("pnm", "damaged PNM image: %1").arg(reason));
 }
 
 class header_reader {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 namespace quirefold {
@@ -19,16 +18,10 @@ struct pnm_image {
   std::vector<unsigned char> alpha;  // empty when the image has none
 };
 
-// A PNM file whose header or data is damaged.
-class damaged_pnm : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Reads every image of a PNM file. MuPDF 1.21 reads 16-bit samples in the
 // wrong byte order and reads past the end of an unfinished PAM header, so
 // these maps are read here; std::nullopt for a file of one float map, which
-// MuPDF reads rightly. Throws damaged_pnm for a damaged file.
+// MuPDF reads rightly. Throws a failure for a damaged file.
 std::optional<std::vector<pnm_image>> read_pnm(std::span<const unsigned char> file);
 
 }  // namespace quirefold

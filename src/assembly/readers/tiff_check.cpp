@@ -1,5 +1,7 @@
 #include "assembly/readers/tiff_check.h"
 
+#include "assembly/base/failure.h"
+
 #include <QCoreApplication>
 
 #include <cstdint>
@@ -11,9 +13,7 @@ namespace quirefold {
 namespace {
 
 // `reason` is marked for translation where it is written.
-[[noreturn]] void refuse(const char* reason) {
-  throw unfaithful_tiff(QCoreApplication::translate("tiff", reason).toStdString());
-}
+[[noreturn]] void refuse(const char* reason) { fail(QCoreApplication::translate("tiff", reason)); }
 
 class tiff_reader {
  public:

@@ -1,15 +1,8 @@
 #pragma once
 
 #include <span>
-#include <stdexcept>
 
 namespace quirefold {
-
-// A TIFF file that MuPDF 1.21 would misread, or whose fields are damaged.
-class unfaithful_tiff : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Walks every image directory of a TIFF file before MuPDF reads it, and
 // throws when a field claims more data than the file holds (MuPDF 1.21

@@ -1,4 +1,4 @@
-#include "assembly/page_size.h"
+#include "assembly/pdf/page_size.h"
 
 #include "assembly/pdf/mupdf_layer.h"
 

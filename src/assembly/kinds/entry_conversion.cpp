@@ -1,11 +1,11 @@
-#include "assembly/entry_conversion.h"
+#include "assembly/kinds/entry_conversion.h"
 
-#include "assembly/decoded_pixels.h"
-#include "assembly/document_pages.h"
-#include "assembly/entry_file.h"
-#include "assembly/image_loading.h"
-#include "assembly/image_page.h"
-#include "assembly/pdf_pages.h"
+#include "assembly/kinds/decoded_pixels.h"
+#include "assembly/kinds/document_pages.h"
+#include "assembly/kinds/entry_file.h"
+#include "assembly/kinds/image_loading.h"
+#include "assembly/kinds/image_page.h"
+#include "assembly/kinds/pdf_entry/pdf_entry.h"
 #include "assembly/readers/tiff_check.h"
 
 #include <QCoreApplication>

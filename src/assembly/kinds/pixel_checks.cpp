@@ -1,6 +1,6 @@
-#include "assembly/pixel_checks.h"
+#include "assembly/kinds/pixel_checks.h"
 
-#include "assembly/entry_conversion.h"
+#include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/mupdf_layer.h"
 
 #include <exception>

@@ -1,8 +1,9 @@
-#include "assembly/document_pages.h"
+#include "assembly/kinds/document_pages.h"
 
-#include "assembly/image_page.h"
-#include "assembly/jpeg_streams.h"
-#include "assembly/page_size.h"
+#include "assembly/kinds/image_page.h"
+#include "assembly/kinds/jpeg_streams.h"
+#include "assembly/pdf/page_size.h"
+#include "assembly/pdf/pdf_objects.h"
 
 #include <QCoreApplication>
 
@@ -115,10 +116,7 @@ buffer_owner to_pdf_bytes(size_t size_hint, Draw&& draw) {
 // Puts `links` on the pages of `doc` from page `first` on, as link
 // annotations; a link to a page leads to that page's place in `doc`.
 void add_links(pdf_document* doc, int first, const std::vector<page_link>& links) {
-  pdf_obj* const kids = mupdf_call([&](fz_context* ctx) {
-    return pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages),
-                         PDF_NAME(Kids), nullptr);
-  });
+  pdf_obj* const kids = pdf::top_pages(doc);
   for (const page_link& link : links) {
     pdf_obj* const page =
         mupdf_call([&](fz_context* ctx) { return pdf_array_get(ctx, kids, first + link.page); });
@@ -189,11 +187,7 @@ void append_document(pdf_document* doc, fz_document* document, size_t size_hint)
       size_hint, [&](pdf_document* scratch) { add_document_pages(scratch, document, links); });
   const bool from_pdf = mupdf_call(
       [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document) != nullptr; });
-  const int first = mupdf_call([&](fz_context* ctx) {
-    return pdf_dict_get_int(
-        ctx, pdf_dict_getl(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root), PDF_NAME(Pages), nullptr),
-        PDF_NAME(Count));
-  });
+  const int first = pdf::claimed_pages(doc);
   append_pdf_bytes(doc, pdfbytes.get(), !from_pdf);
   add_links(doc, first, links);
 }

@@ -1,6 +1,6 @@
-#include "assembly/entry_file.h"
+#include "assembly/kinds/entry_file.h"
 
-#include "assembly/system_reasons.h"
+#include "assembly/base/system_reasons.h"
 #include "platform/system_error.h"
 
 #include <QByteArrayView>

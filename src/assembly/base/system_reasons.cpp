@@ -1,4 +1,4 @@
-#include "assembly/system_reasons.h"
+#include "assembly/base/system_reasons.h"
 
 #include "platform/system_error.h"
 

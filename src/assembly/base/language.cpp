@@ -1,4 +1,4 @@
-#include "ui/language.h"
+#include "assembly/base/language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

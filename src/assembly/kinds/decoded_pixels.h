@@ -5,15 +5,12 @@
 // over without their transparency.
 
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/readers/decode_limit.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace quirefold {
-
-// The most pixels an image may have to be decoded: a larger one is refused
-// before it takes gigabytes (a 100-byte GIF may claim 300 million).
-inline constexpr std::uint64_t max_decoded_pixels = std::uint64_t{1} << 28;
 
 // `samples` deflated, as a PDF's FlateDecode reads them.
 buffer_owner deflated(const std::vector<unsigned char>& samples);

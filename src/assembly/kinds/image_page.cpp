@@ -1,6 +1,6 @@
-#include "assembly/image_page.h"
+#include "assembly/kinds/image_page.h"
 
-#include "assembly/page_size.h"
+#include "assembly/pdf/page_size.h"
 
 #include <QCoreApplication>
 

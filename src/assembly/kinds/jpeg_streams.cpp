@@ -1,6 +1,6 @@
-#include "assembly/jpeg_streams.h"
+#include "assembly/kinds/jpeg_streams.h"
 
-#include "assembly/decoded_pixels.h"
+#include "assembly/kinds/decoded_pixels.h"
 #include "assembly/readers/jpeg_markers.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,6 @@
-#include "assembly/interruption.h"
+#include "assembly/base/interruption.h"
+
+#include <QCoreApplication>
 
 #include <atomic>
 
@@ -11,6 +13,9 @@ std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
+
+run_interrupted::run_interrupted()
+    : std::runtime_error(QCoreApplication::translate("run", "stopped on request").toStdString()) {}
 
 void request_interruption() noexcept { requested.store(true, std::memory_order_relaxed); }
 

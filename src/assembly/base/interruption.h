@@ -8,7 +8,7 @@ namespace quirefold {
 // request): it fails like any other, leaving the earlier output as it was.
 class run_interrupted : public std::runtime_error {
  public:
-  run_interrupted() : std::runtime_error("stopped on request") {}
+  run_interrupted();
 };
 
 // Asks the running run to stop at its next check. Safe to call from a

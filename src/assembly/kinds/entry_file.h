@@ -2,25 +2,10 @@
 
 // Reading an entry and recognising its kind from its content.
 
+#include "assembly/pdf/mapped_files.h"
 #include "assembly/pdf/mupdf_layer.h"
 
-#include <QFile>
-
-#include <memory>
-#include <vector>
-
 namespace quirefold {
-
-// An entry file mapped into memory, still open.
-struct mapped_file {
-  std::unique_ptr<QFile> file;
-  const unsigned char* data;
-  size_t size;
-};
-
-// Entry files mapped into memory. Their data stays in use by the output
-// document until that is written, so the run keeps them till then.
-using mapped_files = std::vector<mapped_file>;
 
 // The whole file in a MuPDF buffer. With `keep`, the file is mapped where
 // the platform allows, which spares a copy and fresh memory; the mapping

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "assembly/entry_file.h"
-#include "assembly/pixel_checks.h"
+#include "assembly/kinds/entry_file.h"
+#include "assembly/kinds/pixel_checks.h"
 
 namespace quirefold {
 

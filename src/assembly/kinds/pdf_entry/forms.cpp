@@ -1,4 +1,4 @@
-#include "assembly/pdf_forms.h"
+#include "assembly/kinds/pdf_entry/forms.h"
 
 #include "assembly/pdf/pdf_objects.h"
 
@@ -11,24 +11,6 @@
 namespace quirefold {
 
 namespace {
-
-obj_owner graft(pdf_graft_map* map, pdf_obj* obj) {
-  return obj_owner(
-      mupdf_call([&](fz_context* ctx) { return pdf_graft_mapped_object(ctx, map, obj); }));
-}
-
-int dict_length(pdf_obj* dict) {
-  return pdf::is_dict(dict) ? mupdf_call([&](fz_context* ctx) { return pdf_dict_len(ctx, dict); })
-                            : 0;
-}
-
-pdf_obj* key_at(pdf_obj* dict, int index) {
-  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_key(ctx, dict, index); });
-}
-
-pdf_obj* value_at(pdf_obj* dict, int index) {
-  return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_val(ctx, dict, index); });
-}
 
 // `dict`'s entry `key`, made a direct dictionary where it is none.
 pdf_obj* dict_in(pdf_document* doc, pdf_obj* dict, pdf_obj* key) {
@@ -61,22 +43,22 @@ void join_resources(pdf_document* doc, pdf_obj* form, pdf_obj* from, pdf_graft_m
     return;
   }
   pdf_obj* const into = dict_in(doc, form, PDF_NAME(DR));
-  const int kinds = dict_length(from);
+  const int kinds = pdf::entries(from);
   for (int k = 0; k < kinds; ++k) {
-    pdf_obj* const kind = key_at(from, k);
-    pdf_obj* const entries = value_at(from, k);
+    pdf_obj* const kind = pdf::key_at(from, k);
+    pdf_obj* const entries = pdf::value_at(from, k);
     if (!pdf::is_dict(entries)) {
       if (pdf::get(into, kind) == nullptr) {
-        pdf::put(into, kind, graft(map, entries).get());
+        pdf::put(into, kind, pdf::graft(map, entries).get());
       }
       continue;
     }
     pdf_obj* const joined = dict_in(doc, into, kind);
-    const int count = dict_length(entries);
+    const int count = pdf::entries(entries);
     for (int i = 0; i < count; ++i) {
-      pdf_obj* const name = key_at(entries, i);
+      pdf_obj* const name = pdf::key_at(entries, i);
       if (pdf::get(joined, name) == nullptr) {
-        pdf::put(joined, name, graft(map, value_at(entries, i)).get());
+        pdf::put(joined, name, pdf::graft(map, pdf::value_at(entries, i)).get());
       }
     }
   }
@@ -87,29 +69,14 @@ void join_resources(pdf_document* doc, pdf_obj* form, pdf_obj* from, pdf_graft_m
 void strip_form_fields(pdf_document* source, bool keep_layers) {
   pdf_obj* const fields =
       pdf::get(pdf::get(pdf::root(source), PDF_NAME(AcroForm)), PDF_NAME(Fields));
-  std::vector<std::pair<pdf_obj*, int>> nodes;
-  for (int i = pdf::length(fields) - 1; i >= 0; --i) {
-    nodes.emplace_back(pdf::at(fields, i), 0);
-  }
-  std::unordered_set<int> seen;
-  while (!nodes.empty()) {
-    const auto [node, depth] = nodes.back();
-    nodes.pop_back();
-    const int num = pdf::number(node);
-    if (!pdf::is_dict(node) || depth > max_field_depth || (num != 0 && !seen.insert(num).second)) {
-      continue;
-    }
+  pdf::walk_trees(pdf::items(fields), [keep_layers](pdf_obj* node) {
     for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(A), PDF_NAME(AA), PDF_NAME(Dest)}) {
       pdf::remove(node, key);
     }
     if (!keep_layers) {
       pdf::remove(node, PDF_NAME(OC));
     }
-    pdf_obj* const kids = pdf::get(node, PDF_NAME(Kids));
-    for (int i = pdf::length(kids) - 1; i >= 0; --i) {
-      nodes.emplace_back(pdf::at(kids, i), depth + 1);
-    }
-  }
+  });
 }
 
 void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* map) {
@@ -136,7 +103,7 @@ void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* ma
   if (appearance != nullptr) {
     pdf_obj* const current = pdf::get(form, PDF_NAME(DA));
     if (current == nullptr) {
-      pdf::put(form, PDF_NAME(DA), graft(map, appearance).get());
+      pdf::put(form, PDF_NAME(DA), pdf::graft(map, appearance).get());
     } else {
       own_appearance = mupdf_call([&](fz_context* ctx) {
                          return pdf_objcmp_resolve(ctx, current, appearance);
@@ -150,7 +117,7 @@ void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* ma
     if (!pdf::is_dict(field) || (num != 0 && !copied.insert(num).second)) {
       continue;
     }
-    const obj_owner field_copy = graft(map, field);
+    const obj_owner field_copy = pdf::graft(map, field);
     QString name = pdf::text(pdf::get(field_copy.get(), PDF_NAME(T)));
     if (!name.isEmpty() && names.contains(name)) {
       QString unique;
@@ -162,7 +129,7 @@ void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* ma
     }
     names.insert(name);
     if (own_appearance && pdf::get(field_copy.get(), PDF_NAME(DA)) == nullptr) {
-      pdf::put(field_copy.get(), PDF_NAME(DA), graft(map, appearance).get());
+      pdf::put(field_copy.get(), PDF_NAME(DA), pdf::graft(map, appearance).get());
     }
     pdf::push(into, field_copy.get());
   }

@@ -8,9 +8,6 @@
 
 namespace quirefold {
 
-// The most levels of a field tree that are followed; deeper ones are cut.
-inline constexpr int max_field_depth = 64;
-
 // Takes off every field of `source`'s form what the output leaves out
 // (scripts, the page it names, and its optional content unless
 // `keep_layers`): to be done before any field is copied.

@@ -1,4 +1,4 @@
-#include "assembly/decoded_pixels.h"
+#include "assembly/kinds/decoded_pixels.h"
 
 #include <zlib.h>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "assembly/image_loading.h"
+#include "assembly/kinds/image_loading.h"
 
-#include "assembly/decoded_pixels.h"
-#include "assembly/pixel_checks.h"
+#include "assembly/kinds/decoded_pixels.h"
+#include "assembly/kinds/pixel_checks.h"
 #include "assembly/readers/jpeg_data_check.h"
 #include "assembly/readers/jpeg_markers.h"
 #include "assembly/readers/png_passthrough.h"

@@ -1,4 +1,4 @@
-#include "assembly/bookmarks.h"
+#include "assembly/pdf/bookmarks.h"
 
 #include "assembly/pdf/pdf_objects.h"
 

@@ -1,0 +1,44 @@
+#include "assembly/base/command_report.h"
+
+#include "assembly/base/interruption.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+#include <iostream>
+
+namespace quirefold {
+
+namespace {
+
+void report(const char* name, const QString& reason, const failure_display& display) noexcept {
+  std::cerr << "quirefold: " << name << " failed: " << reason.toStdString() << std::endl;
+  if (!display) {
+    return;
+  }
+  try {
+    display(name, reason);
+  } catch (...) {
+    // The report on standard error stands.
+  }
+}
+
+}  // namespace
+
+bool run_reported(const char* name, const std::function<void()>& command,
+                  const failure_display& display) noexcept {
+  try {
+    command();
+    return true;
+  } catch (const run_interrupted& stop) {
+    // Asked for by the user (the window closed, Ctrl-C): nothing to show.
+    report(name, QString::fromStdString(stop.what()), {});
+  } catch (const std::exception& failure) {
+    report(name, QString::fromStdString(failure.what()), display);
+  } catch (...) {
+    report(name, QCoreApplication::translate("failure", "unknown error"), display);
+  }
+  return false;
+}
+
+}  // namespace quirefold

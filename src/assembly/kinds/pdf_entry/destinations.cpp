@@ -1,0 +1,112 @@
+#include "assembly/kinds/pdf_entry/destinations.h"
+
+#include "assembly/kinds/pdf_entry/entry_copy.h"
+#include "assembly/pdf/pdf_objects.h"
+
+#include <cstring>
+
+namespace quirefold {
+
+namespace {
+
+// A name or string as the key of the named destinations.
+std::string name_key(pdf_obj* name) {
+  const char* text = nullptr;
+  size_t size = 0;
+  mupdf_call([&](fz_context* ctx) {
+    if (pdf_is_name(ctx, name)) {
+      text = pdf_to_name(ctx, name);
+      size = strlen(text);
+    } else if (pdf_is_string(ctx, name)) {
+      text = pdf_to_str_buf(ctx, name);
+      size = pdf_to_str_len(ctx, name);
+    }
+  });
+  return text == nullptr ? std::string() : std::string(text, size);
+}
+
+}  // namespace
+
+// Read from the /Dests name tree and the older /Dests dictionary.
+pdf_obj* named_destinations::find(pdf_document* source, pdf_obj* name) {
+  if (!read_) {
+    read_ = true;
+    pdf_obj* const root = pdf::root(source);
+    pdf_obj* const old = pdf::get(root, PDF_NAME(Dests));
+    const int old_count = pdf::is_dict(old) ? pdf::entries(old) : 0;
+    for (int i = 0; i < old_count; ++i) {
+      names_.emplace(name_key(pdf::key_at(old, i)), pdf::value_at(old, i));
+    }
+    pdf::walk_trees({pdf::get(pdf::get(root, PDF_NAME(Names)), PDF_NAME(Dests))},
+                    [this](pdf_obj* node) {
+                      pdf_obj* const pairs = pdf::get(node, PDF_NAME(Names));
+                      const int count = pdf::length(pairs);
+                      for (int i = 0; i + 1 < count; i += 2) {
+                        names_.emplace(name_key(pdf::at(pairs, i)), pdf::at(pairs, i + 1));
+                      }
+                    });
+  }
+  const auto named = names_.find(name_key(name));
+  return named == names_.end() ? nullptr : named->second;
+}
+
+obj_owner retarget(entry_copy& copy, pdf_obj* dest) {
+  // A name leads to an array, or to a dictionary whose /D is one.
+  for (int hop = 0; hop < 3 && dest != nullptr && !pdf::is_array(dest); ++hop) {
+    dest = pdf::is_dict(dest) ? pdf::get(dest, PDF_NAME(D)) : copy.names.find(copy.source, dest);
+  }
+  if (!pdf::is_array(dest) || pdf::length(dest) == 0) {
+    return {};
+  }
+  pdf_obj* const target = pdf::at(dest, 0);
+  int index = -1;
+  if (const int num = pdf::number(target); num != 0) {
+    const auto found = copy.index_of.find(num);
+    index = found == copy.index_of.end() ? -1 : found->second;
+  } else if (mupdf_call([&](fz_context* ctx) { return pdf_is_int(ctx, target) != 0; })) {
+    index = pdf::to_int(target);
+  }
+  if (index < 0 || index >= static_cast<int>(copy.pages.size())) {
+    return {};
+  }
+  obj_owner out = pdf::new_array(copy.doc);
+  pdf::push(out.get(), copy.pages[static_cast<std::size_t>(index)].get());
+  const int count = pdf::length(dest);
+  for (int i = 1; i < count; ++i) {
+    // The view: a name and numbers, nothing that leads elsewhere.
+    pdf_obj* const item = pdf::resolved(pdf::at(dest, i));
+    const bool plain = !pdf::is_dict(item) && !pdf::is_array(item);
+    pdf::push(out.get(), plain && item != nullptr ? item : PDF_NULL);
+  }
+  if (count == 1) {
+    pdf::push(out.get(), PDF_NAME(Fit));
+  }
+  return out;
+}
+
+bool carry_action(entry_copy& copy, pdf_obj* dest, pdf_obj* action, pdf_obj* to) {
+  if (dest == nullptr && pdf::is_dict(action)) {
+    pdf_obj* const kind = pdf::get(action, PDF_NAME(S));
+    if (pdf::is_name(kind, PDF_NAME(GoTo))) {
+      dest = pdf::get(action, PDF_NAME(D));
+    } else if (pdf::is_name(kind, PDF_NAME(URI))) {
+      const obj_owner uri = pdf::new_dict(copy.doc);
+      pdf::put(uri.get(), PDF_NAME(S), PDF_NAME(URI));
+      const obj_owner address = pdf::graft(copy.map.get(), pdf::get(action, PDF_NAME(URI)));
+      pdf::put(uri.get(), PDF_NAME(URI), address.get());
+      pdf::put(to, PDF_NAME(A), uri.get());
+      return true;
+    }
+  }
+  if (dest == nullptr) {
+    return false;
+  }
+  const obj_owner target = retarget(copy, dest);
+  if (target == nullptr) {
+    return false;
+  }
+  pdf::put(to, PDF_NAME(Dest), target.get());
+  return true;
+}
+
+}  // namespace quirefold

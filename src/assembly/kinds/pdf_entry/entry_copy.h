@@ -1,0 +1,49 @@
+#pragma once
+
+// The state that copying one PDF entry shares among its concerns (page
+// tree, destinations and links, annotations, forms, outline, layers).
+//
+// Left out of what a PDF entry brings, since it cannot work the same in
+// the output or would run the entry's code there: JavaScript and other
+// actions than going to a bound page or to a web address (/JS, /AA,
+// /Launch, /GoToR, /Named ...), embedded files, the /OC of annotations
+// and fields of a source whose catalog lists no optional content groups
+// (nothing would say whether they show), article threads (/B), the
+// structure tree, and every /Parent and /P that leads back into the
+// source's page tree.
+
+#include "assembly/kinds/pdf_entry/destinations.h"
+#include "assembly/pdf/mupdf_layer.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace quirefold {
+
+// What a page takes from the nodes above it where it has none of its own.
+struct inherited_items {
+  pdf_obj* resources = nullptr;
+  pdf_obj* media_box = nullptr;
+  pdf_obj* crop_box = nullptr;
+  pdf_obj* rotate = nullptr;
+};
+
+// A page of the source's page tree, with what it inherits.
+struct found_page {
+  pdf_obj* page;
+  inherited_items inherited;
+};
+
+struct entry_copy {
+  pdf_document* doc;     // the output
+  pdf_document* source;  // the entry
+  // One map per entry: what several pages share is copied once.
+  graft_map_owner map;
+  std::vector<found_page> found;
+  std::vector<obj_owner> pages;           // the new pages, in order
+  std::unordered_map<int, int> index_of;  // source page object number: its index
+  named_destinations names;
+  bool layers = false;  // the source's catalog lists optional content groups
+};
+
+}  // namespace quirefold

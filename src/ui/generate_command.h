@@ -1,0 +1,23 @@
+#pragma once
+
+// The window's generate command: a run of the engine, followed in the log
+// panel.
+
+#include <QString>
+
+namespace quirefold {
+
+// The generate button's command: asks for a folder when none is selected,
+// then runs pic2pdf on the selected folder.
+void create_pdf();
+
+// Binds every entry of `img_dir` (empty: the working directory), in page
+// order, into one PDF and puts it in place of the output file, logging each
+// step. Every failure passes out to the caller; the output file then stays
+// as it was.
+void pic2pdf(const QString& img_dir);
+
+// Whether a pic2pdf is running, perhaps below a nested command.
+bool run_in_progress();
+
+}  // namespace quirefold
