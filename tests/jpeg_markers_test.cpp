@@ -59,7 +59,7 @@ TEST_P(jpeg_header_test, reads_the_coding_and_what_readers_make_of_it) {
   EXPECT_EQ(header->frame, c.frame);
   EXPECT_EQ(header->precision, c.precision);
   EXPECT_EQ(header->components, c.components);
-  EXPECT_EQ(readers_decode(*header), c.readers_decode) << jpeg_coding_name(*header);
+  EXPECT_EQ(readers_decode(*header), c.readers_decode) << jpeg_coding_name(*header).toStdString();
   EXPECT_EQ(has_inverted_samples(*header), c.inverted);
 }
 

@@ -89,20 +89,8 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>它受密码保护</translation>
     </message>
     <message>
-        <source>it holds a %1 that MuPDF cannot read (%2)</source>
-        <translation>其中有一张 MuPDF 无法读取的 %1（%2）</translation>
-    </message>
-    <message>
-        <source>it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)</source>
-        <translation>其中有一张 %1，PDF 阅读器无法显示，MuPDF 也无法解码（%2）</translation>
-    </message>
-    <message>
         <source>it holds an image of no width or height, which readers cannot draw</source>
         <translation>其中有一张宽度或高度为零的图片，阅读器无法绘制</translation>
-    </message>
-    <message>
-        <source>it holds a damaged JPEG image: its markers end before its frame header</source>
-        <translation>其中有一张损坏的 JPEG 图片：标记在帧头之前就结束了</translation>
     </message>
     <message>
         <source>its page tree loops back on itself</source>
@@ -186,10 +174,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>JPEG 图片已损坏：标记在帧头之前就结束了</translation>
     </message>
     <message>
-        <source>it is a %1, which PDF readers do not show and MuPDF cannot decode (%2)</source>
-        <translation>它是 %1，PDF 阅读器无法显示，MuPDF 也无法解码（%2）</translation>
-    </message>
-    <message>
         <source>cannot compress its pixels</source>
         <translation>无法压缩其像素</translation>
     </message>
@@ -207,6 +191,46 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>truncated: the picture data ends early</source>
         <translation>文件不完整：图片数据提前结束</translation>
+    </message>
+    <message>
+        <source>%1 data, which PDF readers do not show and MuPDF cannot decode (%2)</source>
+        <translation>%1 数据：PDF 阅读器不显示它，MuPDF 也无法解码（%2）</translation>
+    </message>
+    <message>
+        <source>baseline</source>
+        <translation>基线</translation>
+    </message>
+    <message>
+        <source>extended</source>
+        <translation>扩展</translation>
+    </message>
+    <message>
+        <source>progressive</source>
+        <translation>渐进式</translation>
+    </message>
+    <message>
+        <source>lossless</source>
+        <translation>无损</translation>
+    </message>
+    <message>
+        <source>hierarchical</source>
+        <translation>分层</translation>
+    </message>
+    <message>
+        <source>arithmetic-coded</source>
+        <translation>算术编码</translation>
+    </message>
+    <message>
+        <source>arithmetic-coded lossless</source>
+        <translation>算术编码无损</translation>
+    </message>
+    <message>
+        <source>arithmetic-coded hierarchical</source>
+        <translation>算术编码分层</translation>
+    </message>
+    <message>
+        <source>%1, %2-bit, %3-component JPEG</source>
+        <translation>%1、%2 位、%3 分量的 JPEG</translation>
     </message>
 </context>
 <context>

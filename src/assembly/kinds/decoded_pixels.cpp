@@ -21,8 +21,10 @@ buffer_owner deflated(const std::vector<unsigned char>& samples) {
   return zlib;
 }
 
-image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspace, int xres,
-                        int yres, const std::vector<unsigned char>& samples, fz_image* mask) {
+namespace {
+
+image_owner flate_only(int width, int height, int bits, fz_colorspace* colorspace, int xres,
+                       int yres, const std::vector<unsigned char>& samples, fz_image* mask) {
   buffer_owner zlib = deflated(samples);
   fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
@@ -33,6 +35,19 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
     return fz_new_image_from_compressed_buffer(ctx, width, height, bits, colorspace, xres, yres, 0,
                                                0, nullptr, nullptr, compressed, mask);
   }));
+}
+
+}  // namespace
+
+image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspace, int xres,
+                        int yres, const std::vector<unsigned char>& colour,
+                        const std::vector<unsigned char>& alpha) {
+  image_owner mask;
+  if (!alpha.empty()) {
+    mask = flate_only(width, height, bits, fz_device_gray(mupdf_context()), xres, yres, alpha,
+                      nullptr);
+  }
+  return flate_only(width, height, bits, colorspace, xres, yres, colour, mask.get());
 }
 
 void check_decodable_size(fz_image* image) {
@@ -96,13 +111,8 @@ plain_pixels decode_plain(fz_image* image) {
 
 image_owner decoded_image(fz_image* image) {
   const plain_pixels plain = decode_plain(image);
-  image_owner mask;
-  if (!plain.alpha.empty()) {
-    mask = flate_image(plain.width, plain.height, 8, fz_device_gray(mupdf_context()), image->xres,
-                       image->yres, plain.alpha, nullptr);
-  }
   image_owner stored = flate_image(plain.width, plain.height, 8, plain.colorspace, image->xres,
-                                   image->yres, plain.colour, mask.get());
+                                   image->yres, plain.colour, plain.alpha);
   stored->orientation = image->orientation;
   return stored;
 }
@@ -142,14 +152,8 @@ image_owner qt_decoded_image(fz_buffer* file, bool to_srgb) {
   const int xres = dpi(image.dotsPerMeterX());
   const int yres = dpi(image.dotsPerMeterY());
   fz_context* ctx = mupdf_context();
-  image_owner mask;
-  if (has_alpha) {
-    mask = flate_image(image.width(), image.height(), 8, fz_device_gray(ctx), xres, yres, alpha,
-                       nullptr);
-  }
   return flate_image(image.width(), image.height(), 8,
-                     grey ? fz_device_gray(ctx) : fz_device_rgb(ctx), xres, yres, samples,
-                     mask.get());
+                     grey ? fz_device_gray(ctx) : fz_device_rgb(ctx), xres, yres, samples, alpha);
 }
 
 }  // namespace quirefold

@@ -16,9 +16,11 @@ namespace quirefold {
 buffer_owner deflated(const std::vector<unsigned char>& samples);
 
 // Samples (`bits` each, big-endian, rows unpadded) as a Flate image that a
-// PDF carries as it is; `mask`, if any, becomes its soft mask.
+// PDF carries as it is; `alpha`, where not empty, samples of the same depth
+// that become its soft mask, stored the same way.
 image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspace, int xres,
-                        int yres, const std::vector<unsigned char>& samples, fz_image* mask);
+                        int yres, const std::vector<unsigned char>& colour,
+                        const std::vector<unsigned char>& alpha = {});
 
 // Throws when `image` has more than max_decoded_pixels.
 void check_decodable_size(fz_image* image);

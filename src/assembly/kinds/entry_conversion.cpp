@@ -1,86 +1,67 @@
 #include "assembly/kinds/entry_conversion.h"
 
-#include "assembly/kinds/decoded_pixels.h"
-#include "assembly/kinds/document_pages.h"
-#include "assembly/kinds/entry_file.h"
-#include "assembly/kinds/image_loading.h"
-#include "assembly/kinds/image_page.h"
-#include "assembly/kinds/pdf_entry/pdf_entry.h"
-#include "assembly/readers/tiff_check.h"
+#include "assembly/kinds/entry_kind.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <exception>
-#include <span>
 
 namespace quirefold {
 
+// Each defined in a file of its own, named after it.
+extern const entry_kind pnm_kind;
+extern const entry_kind jpeg_kind;
+extern const entry_kind png_kind;
+extern const entry_kind jpx_kind;
+extern const entry_kind tiff_kind;
+extern const entry_kind bmp_kind;
+extern const entry_kind picture_kind;
+extern const entry_kind pdf_kind;
+extern const entry_kind document_kind;
+
 namespace {
+
+// The kinds of entry, tried in this order: the first that recognises an
+// entry adds its pages. What MuPDF recognises as a picture goes before
+// the PDF header, which a picture may carry too; the documents MuPDF
+// tells by name come last and take the rest.
+const entry_kind* const kinds[] = {&pnm_kind, &jpeg_kind,    &png_kind, &jpx_kind,     &tiff_kind,
+                                   &bmp_kind, &picture_kind, &pdf_kind, &document_kind};
 
 size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
                  int& outline_item) {
-  buffer_owner file = read_regular_file(entry, keep);
-  const size_t size = file->len;
-  const int format = image_format(file.get());
-  // Only data that goes into the output as it is, unchanged, is used
-  // from the mapping; everything else gets a buffer MuPDF may change.
-  if (format != FZ_IMAGE_JPEG && format != FZ_IMAGE_PNG) {
-    file = owned_copy(std::move(file));
-  }
-  if (format == FZ_IMAGE_TIFF) {
-    check_tiff(std::span<const unsigned char>(file->data, file->len));
-  }
-  if (format == FZ_IMAGE_PNM) {
-    const std::vector<image_owner> images = load_pnm(file.get());
-    for (const image_owner& image : images) {
-      add_image_page(doc, image.get());
-    }
-    if (!images.empty()) {
-      return size;
+  entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
+  data.format = image_format(data.file.get());
+  const size_t size = data.file->len;
+  entry_pages pages{doc, checks};
+  for (const entry_kind* kind : kinds) {
+    if (kind->recognises(data) && kind->add_pages(data, pages)) {
+      break;
     }
   }
-  if (is_single_image(file.get(), format)) {
-    const image_owner image = load_image(file.get(), format, checks);
-    if (keeps_its_data(image.get())) {
-      add_image_page(doc, image.get());
-    } else {
-      check_decodable_size(image.get());
-      append_decoded_image(doc, image.get(), file->len);
-    }
-    return size;
-  }
-  // The name's extension decides for kinds whose content MuPDF does not
-  // recognise by itself (XPS, EPUB, CBZ, ...).
-  const QByteArray magic = looks_like_pdf(file.get())   ? QByteArrayLiteral("application/pdf")
-                           : format != FZ_IMAGE_UNKNOWN ? QByteArrayLiteral("image/tiff")
-                                                        : QFileInfo(entry).fileName().toUtf8();
-  try {
-    const document_owner imgdoc = open_document(file.get(), magic);
-    pdf_document* const pdf = mupdf_call(
-        [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, imgdoc.get()); });
-    if (pdf != nullptr) {
-      if (const auto item = append_pdf_pages(doc, pdf, QFileInfo(entry).fileName())) {
-        outline_item = *item;
-        return size;
-      }
-    }
-    append_document(doc, imgdoc.get(), file->len);
-  } catch (const mupdf_error& failure) {
-    // MuPDF took it for a kind it reads and then could not parse it; its
-    // own words say where.
-    if (failure.code() == FZ_ERROR_MEMORY) {
-      throw;
-    }
-    fail(QCoreApplication::translate("document",
-                                     "the file is damaged or incomplete, or not the kind its name "
-                                     "says, and cannot be read (MuPDF: %1)")
-             .arg(QString::fromStdString(failure.what())));
-  }
+  outline_item = pages.outline_item;
   return size;
 }
 
 }  // namespace
+
+fz_buffer* entry_data::owned_file() {
+  if (!owned) {
+    file = owned_copy(std::move(file));
+    owned = true;
+  }
+  return file.get();
+}
+
+const entry_kind& kind_of(const entry_data& entry) {
+  for (const entry_kind* kind : kinds) {
+    if (kind->recognises(entry)) {
+      return *kind;
+    }
+  }
+  return document_kind;
+}
 
 void fail_entry(const QString& entry, const QString& reason) {
   fail(QCoreApplication::translate("entry", "entry \"%1\": %2").arg(entry, reason));

@@ -1,5 +1,7 @@
 #include "assembly/kinds/image_page.h"
 
+#include "assembly/kinds/decoded_pixels.h"
+#include "assembly/kinds/document_pages.h"
 #include "assembly/pdf/page_size.h"
 
 #include <QCoreApplication>
@@ -47,7 +49,25 @@ image_page place_image(fz_image* image) {
   return {box, fz_concat(fz_post_scale(upright, w, h), fz_scale(scale, scale))};
 }
 
+// Whether MuPDF puts the image into a PDF with its compressed data as it
+// is: then it needs no round trip through a PDF of its own.
+bool keeps_its_data(fz_image* image) {
+  const fz_compressed_buffer* compressed =
+      mupdf_call([&](fz_context* ctx) { return fz_compressed_image_buffer(ctx, image); });
+  return compressed != nullptr &&
+         (compressed->params.type == FZ_IMAGE_JPEG || compressed->params.type == FZ_IMAGE_FLATE);
+}
+
 }  // namespace
+
+void add_image(pdf_document* doc, fz_image* image, size_t size) {
+  if (keeps_its_data(image)) {
+    add_image_page(doc, image);
+  } else {
+    check_decodable_size(image);
+    append_decoded_image(doc, image, size);
+  }
+}
 
 void add_image_page(pdf_document* doc, fz_image* image) {
   const image_page page = place_image(image);

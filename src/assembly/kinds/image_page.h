@@ -11,4 +11,9 @@ namespace quirefold {
 // writer would make it.
 void add_image_page(pdf_document* doc, fz_image* image);
 
+// Adds the page of an image entry of `size` bytes: drawn into `doc`
+// directly where MuPDF puts its compressed data into a PDF as it is (JPEG,
+// Flate), else made by MuPDF's PDF writer from its decoded pixels.
+void add_image(pdf_document* doc, fz_image* image, size_t size);
+
 }  // namespace quirefold

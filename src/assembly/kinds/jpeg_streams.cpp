@@ -36,25 +36,14 @@ void put_inverted_decode(pdf_obj* dict) {
 }
 
 // Replaces the image's JPEG data with its decoded pixels, deflated.
-void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_header& header) {
-  fz_image* loaded = nullptr;
-  try {
-    loaded = mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, pdf, dict); });
-  } catch (const mupdf_error& failure) {
-    fail(QCoreApplication::translate("document", "it holds a %1 that MuPDF cannot read (%2)")
-             .arg(QString::fromStdString(jpeg_coding_name(header)),
-                  QString::fromStdString(failure.what())));
-  }
-  const image_owner image(loaded);
+void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_plan& plan) {
   plain_pixels plain;
   try {
+    const image_owner image(
+        mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, pdf, dict); }));
     plain = decode_plain(image.get());
   } catch (const mupdf_error& failure) {
-    fail(
-        QCoreApplication::translate(
-            "document", "it holds a %1, which PDF readers do not show and MuPDF cannot decode (%2)")
-            .arg(QString::fromStdString(jpeg_coding_name(header)),
-                 QString::fromStdString(failure.what())));
+    fail_undecodable(plan, failure);
   }
   fz_context* ctx = mupdf_context();
   const enum fz_colorspace_type type = fz_colorspace_type(ctx, plain.colorspace);
@@ -73,6 +62,21 @@ void store_decoded(pdf_document* pdf, pdf_obj* dict, const jpeg_header& header) 
 }
 
 }  // namespace
+
+jpeg_plan plan_jpeg(std::span<const unsigned char> data) {
+  const auto header = read_jpeg_header(data);
+  if (!header) {
+    fail(QCoreApplication::translate(
+        "image", "damaged JPEG image: its markers end before its frame header"));
+  }
+  return {has_inverted_samples(*header), !readers_decode(*header), jpeg_coding_name(*header)};
+}
+
+void fail_undecodable(const jpeg_plan& plan, const mupdf_error& failure) {
+  fail(QCoreApplication::translate(
+           "jpeg", "%1 data, which PDF readers do not show and MuPDF cannot decode (%2)")
+           .arg(plan.coding, QString::fromStdString(failure.what())));
+}
 
 void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
   const int count = mupdf_call([&](fz_context* ctx) { return pdf_xref_len(ctx, pdf); });
@@ -100,19 +104,15 @@ void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
     }
     const buffer_owner data(
         mupdf_call([&](fz_context* ctx) { return pdf_load_raw_stream_number(ctx, pdf, num); }));
-    const auto header = read_jpeg_header(std::span<const unsigned char>(data->data, data->len));
-    if (!header) {
-      fail(QCoreApplication::translate(
-          "document", "it holds a damaged JPEG image: its markers end before its frame header"));
-    }
+    const jpeg_plan plan = plan_jpeg(std::span<const unsigned char>(data->data, data->len));
     const bool has_decode = mupdf_call([&](fz_context* ctx) {
       return pdf_dict_get(ctx, dict.get(), PDF_NAME(Decode)) != nullptr;
     });
-    if (from_image_files && has_inverted_samples(*header) && !has_decode) {
+    if (from_image_files && plan.inverted && !has_decode) {
       put_inverted_decode(dict.get());
     }
-    if (!readers_decode(*header)) {
-      store_decoded(pdf, dict.get(), *header);
+    if (plan.decode) {
+      store_decoded(pdf, dict.get(), plan);
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "assembly/readers/jpeg_markers.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -215,39 +217,41 @@ bool readers_decode(const jpeg_header& header) {
          (header.components == 1 || header.components == 3 || header.components == 4);
 }
 
-std::string jpeg_coding_name(const jpeg_header& header) {
-  std::string coding;
+QString jpeg_coding_name(const jpeg_header& header) {
+  const char* coding = nullptr;
   switch (header.frame) {
     case 0:
-      coding = "baseline";
+      coding = QT_TRANSLATE_NOOP("jpeg", "baseline");
       break;
     case 1:
-      coding = "extended";
+      coding = QT_TRANSLATE_NOOP("jpeg", "extended");
       break;
     case 2:
-      coding = "progressive";
+      coding = QT_TRANSLATE_NOOP("jpeg", "progressive");
       break;
     case 3:
-      coding = "lossless";
+      coding = QT_TRANSLATE_NOOP("jpeg", "lossless");
       break;
     case 5:
     case 6:
     case 7:
-      coding = "hierarchical";
+      coding = QT_TRANSLATE_NOOP("jpeg", "hierarchical");
       break;
     case 9:
     case 10:
-      coding = "arithmetic-coded";
+      coding = QT_TRANSLATE_NOOP("jpeg", "arithmetic-coded");
       break;
     case 11:
-      coding = "arithmetic-coded lossless";
+      coding = QT_TRANSLATE_NOOP("jpeg", "arithmetic-coded lossless");
       break;
     default:
-      coding = "arithmetic-coded hierarchical";
+      coding = QT_TRANSLATE_NOOP("jpeg", "arithmetic-coded hierarchical");
       break;
   }
-  return coding + ", " + std::to_string(header.precision) + "-bit, " +
-         std::to_string(header.components) + "-component JPEG";
+  return QCoreApplication::translate("jpeg", "%1, %2-bit, %3-component JPEG")
+      .arg(QCoreApplication::translate("jpeg", coding))
+      .arg(header.precision)
+      .arg(header.components);
 }
 
 bool has_inverted_samples(const jpeg_header& header) {

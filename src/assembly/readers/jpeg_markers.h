@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <string>
 
 namespace quirefold {
 
@@ -40,7 +41,7 @@ std::optional<jpeg_extent> read_jpeg_extent(std::span<const unsigned char> file)
 bool readers_decode(const jpeg_header& header);
 
 // Why readers would not decode it, in words for a report.
-std::string jpeg_coding_name(const jpeg_header& header);
+QString jpeg_coding_name(const jpeg_header& header);
 
 // Whether the samples are stored inverted, as Adobe's CMYK and YCCK are.
 bool has_inverted_samples(const jpeg_header& header);

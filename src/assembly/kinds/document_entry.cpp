@@ -1,0 +1,36 @@
+#include "assembly/kinds/document_entry.h"
+
+#include "assembly/kinds/document_pages.h"
+#include "assembly/kinds/pdf_entry/pdf_entry.h"
+
+#include <QCoreApplication>
+
+namespace quirefold {
+
+void add_document(entry_data& entry, entry_pages& pages, const QByteArray& magic) {
+  fz_buffer* const file = entry.owned_file();
+  try {
+    const document_owner document = open_document(file, magic);
+    pdf_document* const pdf = mupdf_call(
+        [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document.get()); });
+    if (pdf != nullptr) {
+      if (const auto item = append_pdf_pages(pages.doc, pdf, entry.name)) {
+        pages.outline_item = *item;
+        return;
+      }
+    }
+    append_document(pages.doc, document.get(), file->len);
+  } catch (const mupdf_error& failure) {
+    // MuPDF took it for a kind it reads and then could not parse it; its
+    // own words say where.
+    if (failure.code() == FZ_ERROR_MEMORY) {
+      throw;
+    }
+    fail(QCoreApplication::translate("document",
+                                     "the file is damaged or incomplete, or not the kind its name "
+                                     "says, and cannot be read (MuPDF: %1)")
+             .arg(QString::fromStdString(failure.what())));
+  }
+}
+
+}  // namespace quirefold

@@ -1,0 +1,50 @@
+#pragma once
+
+// The face every kind of entry shows: how it is recognised, what it is
+// called, and how its pages go into the output. The kinds sit in one table
+// (entry_conversion.cpp), tried in order; a kind is one file that defines
+// its entry_kind, and one row there.
+
+#include "assembly/kinds/pixel_checks.h"
+#include "assembly/pdf/mupdf_layer.h"
+
+#include <QString>
+
+namespace quirefold {
+
+// An entry as the kinds see it.
+struct entry_data {
+  QString name;        // its file name, for the kinds MuPDF tells by name
+  buffer_owner file;   // its bytes: mapped where the run allows, see owned
+  int format = 0;      // MuPDF's image format of the bytes (FZ_IMAGE_*)
+  bool owned = false;  // whether `file` is a buffer of its own
+
+  // The bytes in a buffer MuPDF may change in place, which a mapped file
+  // is not; done by every kind whose bytes do not go into the output as
+  // they are.
+  fz_buffer* owned_file();
+};
+
+// Where an entry's pages go.
+struct entry_pages {
+  pdf_document* doc;
+  pixel_checks* checks;  // null: every check runs before the entry ends
+  int outline_item = 0;  // an outline item the entry brought, not yet placed
+};
+
+struct entry_kind {
+  // What the kind is, in a few words of English ("JPEG image").
+  const char* description;
+  // Whether the entry is of this kind, from its content (or its name).
+  bool (*recognises)(const entry_data& entry);
+  // Adds the entry's pages after the last page of the output. False where
+  // it leaves the entry to the next kind that recognises it (a PNM file
+  // of float maps, which MuPDF reads; a TIFF, once checked).
+  bool (*add_pages)(entry_data& entry, entry_pages& pages);
+};
+
+// The first kind of the table that recognises `entry`; every entry has
+// one, the last kind taking what no other does.
+const entry_kind& kind_of(const entry_data& entry);
+
+}  // namespace quirefold

@@ -1,0 +1,43 @@
+// PNM files (PBM, PGM, PPM, PAM): read here, since MuPDF 1.21 misreads
+// 16-bit samples and unfinished PAM headers; every map a page, stored
+// without loss.
+
+#include "assembly/kinds/decoded_pixels.h"
+#include "assembly/kinds/entry_kind.h"
+#include "assembly/kinds/image_page.h"
+#include "assembly/readers/pnm_reader.h"
+
+#include <span>
+
+namespace quirefold {
+
+namespace {
+
+bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_PNM; }
+
+// A file of one float map is left to MuPDF, which reads those.
+bool add_pages(entry_data& entry, entry_pages& pages) {
+  fz_buffer* const file = entry.owned_file();
+  const auto maps = read_pnm(std::span<const unsigned char>(file->data, file->len));
+  if (!maps) {
+    return false;
+  }
+  // PNM has no resolution: MuPDF's default sizes the page, as it does for
+  // every image without one.
+  fz_context* const ctx = mupdf_context();
+  for (const pnm_image& pnm : *maps) {
+    fz_colorspace* colorspace = pnm.colours == 1   ? fz_device_gray(ctx)
+                                : pnm.colours == 3 ? fz_device_rgb(ctx)
+                                                   : fz_device_cmyk(ctx);
+    const image_owner image =
+        flate_image(pnm.width, pnm.height, pnm.bits, colorspace, 0, 0, pnm.colour, pnm.alpha);
+    add_image_page(pages.doc, image.get());
+  }
+  return !maps->empty();
+}
+
+}  // namespace
+
+extern const entry_kind pnm_kind{"PNM image", recognises, add_pages};
+
+}  // namespace quirefold
