@@ -116,6 +116,10 @@ const regression_case cases[] = {
     {"pdf_image_that_is_not_a_stream.pdf",
      "a PDF whose page image has a damaged \"stream\" keyword, which leaves a bare "
      "dictionary: the page was copied, and MuPDF then refuses to draw any of it"},
+    {"pdf_outline_links_and_annotations_repaired.pdf",
+     "a damaged PDF with an outline, named destinations and four annotations on its first "
+     "page, repaired by MuPDF: LeakSanitizer reported a leak under pdf_repair_trailer while "
+     "the page tree was mapped (the leak of MuPDF 1.21's page lookup); it leaks no more"},
     {"pam_header_before_a_pdf.pam",
      "a PAM header followed by a PDF, on which a fork-mode run reported a leak; run alone, "
      "under LeakSanitizer or valgrind, it leaks nothing: kept until the leak is found again"},
