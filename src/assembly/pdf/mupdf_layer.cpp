@@ -48,12 +48,10 @@ pdf_owner open_pdf_bytes(fz_buffer* bytes) {
 // is known without a walk.
 void append_page(pdf_document* doc, pdf_obj* page) {
   pdf_obj* const pages = pdf::page_tree(doc);
-  pdf_obj* const kids =
-      mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, pages, PDF_NAME(Kids)); });
-  const int count =
-      mupdf_call([&](fz_context* ctx) { return pdf_dict_get_int(ctx, pages, PDF_NAME(Count)); });
-  mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, page, PDF_NAME(Parent), pages); });
-  mupdf_call([&](fz_context* ctx) { pdf_array_push(ctx, kids, page); });
+  pdf_obj* const kids = pdf::get(pages, PDF_NAME(Kids));
+  const int count = pdf::get_int(pages, PDF_NAME(Count));
+  pdf::put(page, PDF_NAME(Parent), pages);
+  pdf::push(kids, page);
   mupdf_call([&](fz_context* ctx) { pdf_dict_put_int(ctx, pages, PDF_NAME(Count), count + 1); });
 }
 
@@ -83,25 +81,22 @@ void append_pages(pdf_document* doc, pdf_document* source) {
   // the tree from its start, and with the tree mapped MuPDF 1.21 hands out
   // a reference that nothing gives back (see document_pages.cpp).
   pdf_obj* const kids = pdf::top_pages(source);
-  const int count = mupdf_call([&](fz_context* ctx) { return pdf_array_len(ctx, kids); });
+  const int count = pdf::length(kids);
   // One map per source document: it copies resources shared by several
   // pages once.
   const graft_map_owner map(
       mupdf_call([&](fz_context* ctx) { return pdf_new_graft_map(ctx, doc); }));
   for (int number = 0; number < count; ++number) {
-    pdf_obj* const from =
-        mupdf_call([&](fz_context* ctx) { return pdf_array_get(ctx, kids, number); });
+    pdf_obj* const from = pdf::at(kids, number);
     // Inherited size, resources and turn become the page's own.
     mupdf_call([&](fz_context* ctx) { pdf_flatten_inheritable_page_items(ctx, from); });
-    const obj_owner page(mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, 4); }));
-    mupdf_call(
-        [&](fz_context* ctx) { pdf_dict_put(ctx, page.get(), PDF_NAME(Type), PDF_NAME(Page)); });
+    const obj_owner page = pdf::new_dict(doc);
+    pdf::put(page.get(), PDF_NAME(Type), PDF_NAME(Page));
     for (pdf_obj* key : copied) {
-      pdf_obj* const value =
-          mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, from, key); });
+      pdf_obj* const value = pdf::get(from, key);
       if (value != nullptr) {
         const obj_owner grafted = pdf::graft(map.get(), value);
-        mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, page.get(), key, grafted.get()); });
+        pdf::put(page.get(), key, grafted.get());
       }
     }
     const obj_owner reference(

@@ -16,7 +16,7 @@ namespace {
 pdf_obj* dict_in(pdf_document* doc, pdf_obj* dict, pdf_obj* key) {
   pdf_obj* found = pdf::get(dict, key);
   if (!pdf::is_dict(found)) {
-    const obj_owner made(mupdf_call([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, 4); }));
+    const obj_owner made = pdf::new_dict(doc);
     pdf::put(dict, key, made.get());
     found = pdf::get(dict, key);
   }

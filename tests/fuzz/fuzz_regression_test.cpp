@@ -1,4 +1,4 @@
-// Inputs on which the entry fuzzer (tests/entry_fuzz.cpp) once failed, kept
+// Inputs on which the entry fuzzer (tests/fuzz/entry_fuzz.cpp) once failed, kept
 // in tests/fuzz_regressions: each must give pages that save and read back,
 // or a refusal that names the entry.
 

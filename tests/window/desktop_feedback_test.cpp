@@ -71,7 +71,7 @@ TEST_F(desktop_feedback_test, a_failed_run_shows_a_box_that_names_the_entry_besi
   EXPECT_TRUE(box->text().contains(QStringLiteral("不是以数字命名的页面")))
       << box->text().toStdString();
   // The panel keeps what the run wrote, and no word of the failure.
-  EXPECT_EQ(text1->toPlainText(), QStringLiteral("正在生成PDF，加入\n"));
+  EXPECT_EQ(text1->toPlainText(), start_line);
 }
 
 TEST_F(desktop_feedback_test, a_second_failure_replaces_the_box_and_the_window_still_closes) {

@@ -15,6 +15,11 @@
 
 namespace quirefold::testing {
 
+// The window's fixed texts of a run, as users see them: the tests hold the
+// product to them, whatever the code says.
+inline const QString start_line = QStringLiteral("正在生成PDF，加入\n");
+inline const QString closing_text = QStringLiteral("保存vellumjoin..PDF完毕！");
+
 // A fresh temporary folder that is the working directory while it lives.
 class working_folder {
  public:

@@ -19,8 +19,6 @@
 namespace quirefold::testing {
 namespace {
 
-const QString start_line = QStringLiteral("正在生成PDF，加入\n");
-const QString closing_text = QStringLiteral("保存vellumjoin..PDF完毕！");
 const QString output = QString::fromLatin1(output_file_name);
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }

@@ -27,8 +27,7 @@ namespace quirefold::testing {
 namespace {
 
 const QString output = QString::fromLatin1(output_file_name);
-const QString start_line = QStringLiteral("正在生成PDF，加入\n");
-const QString closing_line = QStringLiteral("保存vellumjoin..PDF完毕！\n");
+const QString closing_line = closing_text + u'\n';
 
 // The tool started in `working_directory` with no DISPLAY and no
 // QT_QPA_PLATFORM, so that any need of a display shows as a failure.
