@@ -26,8 +26,10 @@ namespace {
 // entry adds its pages. What MuPDF recognises as a picture goes before
 // the PDF header, which a picture may carry too; the documents MuPDF
 // tells by name come last and take the rest.
-const entry_kind* const kinds[] = {&pnm_kind, &jpeg_kind,    &png_kind, &jpx_kind,     &tiff_kind,
-                                   &bmp_kind, &picture_kind, &pdf_kind, &document_kind};
+const entry_kind* const kinds[] = {
+    &pnm_kind, &jpeg_kind,    &png_kind, &jpx_kind,      &tiff_kind,
+    &bmp_kind, &picture_kind, &pdf_kind, &document_kind,
+};
 
 size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
                  int& outline_item) {
