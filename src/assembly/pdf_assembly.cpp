@@ -37,6 +37,8 @@ int mark_entry(pdf_document* doc, const QString& title, int page) {
 
 }  // namespace
 
+QString default_output() { return QDir::current().filePath(QString::fromLatin1(output_file_name)); }
+
 // The window's texts, written as the product has always shown them.
 QString run_start_text() { return QStringLiteral("正在生成PDF，加入\n"); }
 
@@ -44,9 +46,7 @@ QString run_closing_text(const QString& output) {
   if (output == QLatin1String(standard_output_target)) {
     return QCoreApplication::translate("run", "The PDF went to standard output.");
   }
-  if (QFileInfo(output).absoluteFilePath() ==
-      QFileInfo(QDir::current().filePath(QString::fromLatin1(output_file_name)))
-          .absoluteFilePath()) {
+  if (QFileInfo(output).absoluteFilePath() == QFileInfo(default_output()).absoluteFilePath()) {
     return QStringLiteral("保存vellumjoin..PDF完毕！");
   }
   return QStringLiteral("保存%1完毕！").arg(QDir::toNativeSeparators(output));

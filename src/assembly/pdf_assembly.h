@@ -17,6 +17,9 @@ namespace quirefold {
 // The name of the output file, in the working directory.
 inline constexpr char output_file_name[] = "vellumjoin..pdf";
 
+// The output file in the working directory, where runs write by default.
+QString default_output();
+
 // The line a run starts with, before its entries, line end included.
 QString run_start_text();
 

@@ -137,9 +137,8 @@ int run_command_line(int argc, char* argv[]) {
                            .arg(QDir::toNativeSeparators(folder)));
   }
 
-  const QString default_output = QDir::current().filePath(QString::fromLatin1(output_file_name));
   const bool chosen = parser.isSet(output_option);
-  const QString output = chosen ? parser.value(output_option) : default_output;
+  const QString output = chosen ? parser.value(output_option) : default_output();
   const bool piped = chosen && output == QLatin1String(standard_output_target);
   if (piped && standard_output_is_terminal()) {
     return usage_error(QCoreApplication::translate(

@@ -6,8 +6,6 @@
 #include "ui/log_panel.h"
 #include "ui/main_window.h"
 
-#include <QDir>
-
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -76,7 +74,7 @@ bool run_in_progress() { return active_runs > 0; }
 
 void pic2pdf(const QString& img_dir) {
   const run_scope scope;
-  const QString output = QDir::current().filePath(QString::fromLatin1(output_file_name));
+  const QString output = default_output();
   log_progress progress(output);
   bind_folder(img_dir, output, progress);
 }

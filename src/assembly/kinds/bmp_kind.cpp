@@ -19,7 +19,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.owned_file();
   image_owner image;
   try {
-    image.reset(mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+    image = new_image(file);
   } catch (const mupdf_error&) {
     image = qt_decoded_image(file);
     if (!image) {

@@ -60,8 +60,7 @@ bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_JPEG;
 bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.file.get();
   keep_jpeg_picture(file);
-  image_owner image(
-      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  image_owner image = new_image(file);
   const jpeg_plan plan = plan_jpeg(std::span<const unsigned char>(file->data, file->len));
   if (plan.decode) {
     try {

@@ -13,8 +13,7 @@ bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_JPX; 
 
 bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.owned_file();
-  const image_owner image(
-      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  const image_owner image = new_image(file);
   const image_owner stored = decoded_image(image.get());
   add_image(pages.doc, stored.get(), file->len);
   return true;

@@ -15,8 +15,7 @@ bool recognises(const entry_data& entry) { return entry.format != FZ_IMAGE_UNKNO
 bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.owned_file();
   if (is_single_image(file, entry.format)) {
-    const image_owner image(
-        mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+    const image_owner image = new_image(file);
     add_image(pages.doc, image.get(), file->len);
     return true;
   }

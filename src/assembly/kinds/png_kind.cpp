@@ -26,8 +26,7 @@ namespace {
 // the same size as MuPDF's ordinary path gives it.
 // With `checks`, its rows are checked there; else they were checked.
 image_owner carried_image(fz_buffer* file, const png_pixels& pixels, pixel_checks* checks) {
-  const image_owner info(
-      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  const image_owner info = new_image(file);
   buffer_owner zlib(
       mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, pixels.zlib_size + 1); }));
   for (const auto& part : pixels.zlib) {
@@ -69,8 +68,7 @@ image_owner carried_image(fz_buffer* file, const png_pixels& pixels, pixel_check
 // and resolution come from MuPDF's reading of the file, as in
 // carried_image.
 image_owner deep_image(fz_buffer* file) {
-  const image_owner info(
-      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  const image_owner info = new_image(file);
   check_decodable_size(info.get());
   const png16_image decoded = decode_png16(std::span<const unsigned char>(file->data, file->len));
   int xres = 0;
@@ -108,8 +106,7 @@ image_owner png_image(fz_buffer* file, pixel_checks* checks) {
   if (is_sixteen_bit_png(bytes)) {
     return deep_image(file);
   }
-  return image_owner(
-      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+  return new_image(file);
 }
 
 bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_PNG; }

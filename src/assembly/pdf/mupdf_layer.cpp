@@ -34,6 +34,11 @@ pdf_owner new_pdf_document() {
   return pdf_owner(mupdf_call([](fz_context* ctx) { return pdf_create_document(ctx); }));
 }
 
+image_owner new_image(fz_buffer* file) {
+  return image_owner(
+      mupdf_call([&](fz_context* ctx) { return fz_new_image_from_buffer(ctx, file); }));
+}
+
 pdf_owner open_pdf_bytes(fz_buffer* bytes) {
   const stream_owner stream(
       mupdf_call([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));

@@ -44,6 +44,9 @@ using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;
 // A new PDF document without pages.
 pdf_owner new_pdf_document();
 
+// The picture MuPDF reads in `file`, recognised by its content.
+image_owner new_image(fz_buffer* file);
+
 // Opens PDF bytes as a PDF document.
 pdf_owner open_pdf_bytes(fz_buffer* bytes);
 
