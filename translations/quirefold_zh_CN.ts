@@ -73,6 +73,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>the output &quot;%1&quot; is the entry &quot;%2&quot; of the folder: the PDF would replace it</source>
         <translation>输出文件“%1”就是文件夹中的“%2”：写入 PDF 会把它覆盖</translation>
     </message>
+    <message>
+        <source>Store the decoded pixels of lossily coded WebP, HEIC, AVIF and JPEG XL pictures exactly (without it, as JPEG at quality 95, which looks the same and is much smaller).</source>
+        <translation>按解码后的像素原样保存有损编码的 WebP、HEIC、AVIF 和 JPEG XL 图片（不加此选项时保存为质量 95 的 JPEG，看起来相同，文件小得多）。</translation>
+    </message>
 </context>
 <context>
     <name>document</name>
@@ -330,6 +334,41 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>the entry &quot;%1&quot; is the output file itself: writing the PDF would replace it</source>
         <translation>“%1”就是输出文件本身：写入 PDF 会把它覆盖</translation>
+    </message>
+</context>
+<context>
+    <name>picture</name>
+    <message>
+        <source>it states a size of %1 × %2 pixels</source>
+        <translation>它声明的尺寸为 %1 × %2 像素</translation>
+    </message>
+    <message>
+        <source>truncated: the picture data ends early</source>
+        <translation>文件不完整：图片数据提前结束</translation>
+    </message>
+    <message>
+        <source>libheif cannot decode it: %1</source>
+        <translation>libheif 无法解码它：%1</translation>
+    </message>
+    <message>
+        <source>libjxl finds its data damaged</source>
+        <translation>libjxl 发现其数据已损坏</translation>
+    </message>
+    <message>
+        <source>it is none of the kinds decoded here</source>
+        <translation>它不属于本程序解码的任何图片类型</translation>
+    </message>
+    <message>
+        <source>there is not enough memory to decode it</source>
+        <translation>内存不足，无法解码它</translation>
+    </message>
+    <message>
+        <source>libwebp cannot decode a feature it uses</source>
+        <translation>libwebp 无法解码它所用的某项功能</translation>
+    </message>
+    <message>
+        <source>libwebp finds its data damaged</source>
+        <translation>libwebp 发现其数据已损坏</translation>
     </message>
 </context>
 <context>

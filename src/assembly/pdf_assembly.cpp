@@ -3,6 +3,7 @@
 #include "assembly/base/failure.h"
 #include "assembly/base/interruption.h"
 #include "assembly/kinds/entry_conversion.h"
+#include "assembly/kinds/picture_decoding.h"
 #include "assembly/page_order.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
@@ -53,7 +54,7 @@ QString run_closing_text(const QString& output) {
 }
 
 void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
-                 size_t memory_budget, bookmarks marks) {
+                 size_t memory_budget, bookmarks marks, picture_storage storage) {
   progress.started();
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
@@ -77,14 +78,18 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   size_t held = 0;
   // Written with each entry, gathered under the outline's root at the end.
   std::vector<int> outline;
-  for (const QString& img : entries) {
+  // Declared last, so that its workers stop first when the run fails.
+  picture_decoding pictures(entries, storage);
+  for (qsizetype index = 0; index < entries.size(); ++index) {
+    const QString& img = entries[index];
     try {
       throw_if_interrupted();
       checks.throw_failure();
       progress.adding(img);
+      pictures.reached(index);
       const int first_page = pdf::claimed_pages(doc.get());
       int item = 0;
-      held += append_entry(doc.get(), img, &mapped, &checks, &item);
+      held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures);
       if (item == 0 && marks == bookmarks::of_every_entry) {
         item = mark_entry(doc.get(), QFileInfo(img).fileName(), first_page);
       }

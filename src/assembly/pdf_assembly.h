@@ -6,6 +6,7 @@
 // run_progress and shows its fixed texts.
 
 #include "assembly/pdf/bookmarks.h"
+#include "assembly/readers/picture_storage.h"
 
 #include <QString>
 
@@ -52,11 +53,13 @@ inline constexpr size_t default_memory_budget = size_t{64} << 20;
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
 // order, into one PDF and puts it in place of `output`. `marks` says which
-// entries get a top-level outline item named after their file. Every
-// failure passes out to the caller; `output` then stays as it was.
+// entries get a top-level outline item named after their file; `storage`
+// how the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
+// Every failure passes out to the caller; `output` then stays as it was.
 void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
                  size_t memory_budget = default_memory_budget,
-                 bookmarks marks = bookmarks::of_documents);
+                 bookmarks marks = bookmarks::of_documents,
+                 picture_storage storage = picture_storage::compact);
 
 // bind_folder told only of its entries: `before_entry` is called with each.
 void bind_folder(const QString& img_dir, const QString& output,

@@ -105,6 +105,13 @@ int run_command_line(int argc, char* argv[]) {
                                   "Give every entry a bookmark named after its file (without "
                                   "it, only documents that have bookmarks of their own get one)."));
   parser.addOption(bookmarks_option);
+  const QCommandLineOption lossless_option(
+      QStringLiteral("lossless"),
+      QCoreApplication::translate("cli",
+                                  "Store the decoded pixels of lossily coded WebP, HEIC, AVIF and "
+                                  "JPEG XL pictures exactly (without it, as JPEG at quality 95, "
+                                  "which looks the same and is much smaller)."));
+  parser.addOption(lossless_option);
   parser.addPositionalArgument(
       QCoreApplication::translate("cli", "FOLDER"),
       QCoreApplication::translate("cli", "The folder of numbered images."));
@@ -165,7 +172,8 @@ int run_command_line(int argc, char* argv[]) {
     printed_progress progress(panel, output);
     bind_folder(
         folder, written, progress, default_memory_budget,
-        parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents);
+        parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents,
+        parser.isSet(lossless_option) ? picture_storage::lossless : picture_storage::compact);
   });
   if (!replaced_entry.isEmpty()) {
     return usage_error(

@@ -6,6 +6,7 @@
 #include "linux_scratch.h"
 #include "support.h"
 
+#include <webp/encode.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +96,34 @@ TEST(command_line, binds_a_folder_into_the_output_of_the_working_directory) {
   EXPECT_EQ(cli.err(), QString());
   EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{50, 60, 70}));
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
+}
+
+TEST(command_line, lossless_keeps_the_decoded_pixels_of_a_lossy_picture) {
+  struct storage_case {
+    QStringList options;
+    std::string filter;
+  };
+  const storage_case cases[] = {
+      {{}, "DCTDecode"},
+      {{QStringLiteral("--lossless")}, "FlateDecode"},
+  };
+  for (const storage_case& row : cases) {
+    working_folder cwd;
+    const QString pics = cwd.make_folder(QStringLiteral("pics"));
+    const QImage image = test_pattern(30, 20, QImage::Format_RGB888);
+    uint8_t* webp = nullptr;
+    const size_t size =
+        WebPEncodeRGB(image.constBits(), 30, 20, int(image.bytesPerLine()), 80, &webp);
+    write_bytes(pics + QStringLiteral("/1.webp"),
+                QByteArray(reinterpret_cast<const char*>(webp), qsizetype(size)));
+    WebPFree(webp);
+    cli_process cli(cwd.path(), QStringList{QStringLiteral("pics")} + row.options);
+    ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+    const pdf_owner pdf = open_pdf_file(cwd.file(output));
+    const std::vector<pdf_image> images = pdf_images(pdf.get());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filter, row.filter) << row.options.join(' ').toStdString();
+  }
 }
 
 struct output_case {

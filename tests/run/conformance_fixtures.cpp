@@ -685,6 +685,63 @@ maker exif_oriented(int orientation) {
   };
 }
 
+maker encoded_by(const QString& program, const QStringList& arguments, const QStringList& options,
+                 bool alpha) {
+  return [=](const fixture& f) {
+    const QString source = f.scratch + QStringLiteral("/source.png");
+    (alpha ? converted_with_alpha(options) : converted(options))({source, f.scratch});
+    QStringList filled = arguments;
+    filled.replaceInStrings(QStringLiteral("IN"), source);
+    filled.replaceInStrings(QStringLiteral("OUT"), f.entry);
+    run_program(program, filled);
+  };
+}
+
+maker animated_webp() {
+  return [](const fixture& f) {
+    const QString first = f.scratch + QStringLiteral("/first.png");
+    const QString second = f.scratch + QStringLiteral("/second.png");
+    magick({pattern_file(f), "-depth", "8", first});
+    magick({pattern_file(f), "-depth", "8", "-negate", second});
+    magick({first, f.scratch + QStringLiteral("/ref-0.ppm")});
+    run_program(QStringLiteral("img2webp"),
+                {"-loop", "0", "-lossless", first, "-d", "100", second, "-o", f.entry});
+  };
+}
+
+maker webp_turned_by_exif() {
+  return [](const fixture& f) {
+    const QString plain = f.scratch + QStringLiteral("/plain.webp");
+    const QString exif = f.scratch + QStringLiteral("/exif.bin");
+    const QString stored = f.scratch + QStringLiteral("/stored.png");
+    magick({pattern_file(f), "-depth", "8", stored});
+    run_program(QStringLiteral("cwebp"), {"-quiet", "-lossless", stored, "-o", plain});
+    // A big-endian TIFF header, one entry: Orientation (SHORT) = 6.
+    write_bytes(exif, QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+                                 "\0\0\0\0",
+                                 26));
+    run_program(QStringLiteral("webpmux"), {"-set", "exif", exif, plain, "-o", f.entry});
+    magick({stored, "-rotate", "90", f.scratch + QStringLiteral("/ref-0.ppm")});
+  };
+}
+
+maker recompressed_jpeg() {
+  return [](const fixture& f) {
+    const QString original = f.scratch + QStringLiteral("/original.jpg");
+    magick({pattern_file(f), "-depth", "8", "-quality", "90", original});
+    run_program(QStringLiteral("cjxl"), {original, f.entry});
+    magick({original, f.scratch + QStringLiteral("/ref-0.ppm")});
+  };
+}
+
+maker cut_short(maker make) {
+  return [make](const fixture& f) {
+    make(f);
+    const QByteArray whole = read_bytes(f.entry);
+    write_bytes(f.entry, whole.left(whole.size() * 3 / 5));
+  };
+}
+
 maker written(QByteArray (*bytes)()) {
   return [bytes](const fixture& f) { write_bytes(f.entry, bytes()); };
 }
@@ -876,6 +933,17 @@ checker bmp_kind(int header_size, int bits, int compression) {
 }
 
 // ImageMagick's word on the first image: "%m %z %A %[interlace]".
+checker holds(const std::vector<QByteArray>& markers) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    for (const QByteArray& marker : markers) {
+      if (!file.contains(marker)) {
+        return "it holds no \"" + marker.toStdString() + "\"";
+      }
+    }
+    return "";
+  };
+}
+
 checker identified_as(const std::string& expected) {
   return [=](const QString& path, const QByteArray&) -> std::string {
     const std::string said =

@@ -156,6 +156,24 @@ maker lossless_grey_jpeg();
 // A TIFF of three images of different kinds and sizes.
 maker tiff_pages();
 
+// Pictures of the kinds that are decoded, written by their own encoders
+// (Debian's cwebp, img2webp, webpmux, heif-enc, cjxl) from the pattern as
+// ImageMagick writes it with `options` (with `alpha`, the alpha channel of
+// converted_with_alpha). In `arguments`, IN and OUT stand for the files.
+maker encoded_by(const QString& program, const QStringList& arguments,
+                 const QStringList& options = {}, bool alpha = false);
+// A lossless animated WebP of the pattern, then its negative; the first
+// frame goes to ref-0.ppm.
+maker animated_webp();
+// A lossless WebP with an EXIF orientation of 6 (turned a quarter
+// clockwise to show); the upright picture goes to ref-0.ppm.
+maker webp_turned_by_exif();
+// A JPEG recompressed into JPEG XL by cjxl; the JPEG stays as
+// original.jpg, its pixels as ImageMagick decodes them go to ref-0.ppm.
+maker recompressed_jpeg();
+// What `make` writes, cut to three fifths of its length.
+maker cut_short(maker make);
+
 checker png_kind(int color_type, int depth, bool interlaced = false,
                  const std::vector<QByteArray>& chunks = {});
 checker jpeg_kind(int sof, int precision, int components, int adobe_transform = -1,
@@ -165,6 +183,8 @@ checker jpeg_exif_kind(int orientation);
 checker tiff_kind(std::size_t pages, const tiff_facts& first);
 checker pnm_kind(const QByteArray& magic, int maxval, const QByteArray& tupltype = {});
 checker bmp_kind(int header_size, int bits, int compression);
+// Whether the file holds each of `markers` (chunk or box names, brands).
+checker holds(const std::vector<QByteArray>& markers);
 // ImageMagick's word on the first image: "%m %z %A %[interlace]".
 checker identified_as(const std::string& expected);
 

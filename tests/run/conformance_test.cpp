@@ -6,6 +6,7 @@
 #include "conformance_fixtures.h"
 #include "support.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,12 @@ enum class treatment {
   carried,   // its compressed data goes into the PDF unchanged
   lossless,  // decoded and stored without loss
   refused,   // the run stops with a report naming the entry
+  // Decoded from a lossy coding and stored as JPEG: at least 40 dB PSNR in
+  // each reader (or as faithful as a JPEG of quality 95 of the same pixels
+  // where that stays below), and no larger than that JPEG.
+  jpeg_stored,
+  // A recompressed JPEG rebuilt, carried as the JPEG (original.jpg) is.
+  reconstructed,
 };
 
 // How far each reader's page may be from the source: the largest
@@ -46,6 +53,10 @@ enum class reference {
   // DeviceCMYK image of its own: readers turn CMYK into RGB differently.
   cmyk_decoded,  // the samples that ImageMagick decodes
   cmyk_known,    // the samples the fixture was made from (ref-0.pam)
+  // The file as its kind's own decoder (dwebp, heif-convert, djxl)
+  // writes it, upright, on white.
+  own_decoder,
+  rgb_known,  // the RGB pages the fixture was made from (ref-N.ppm)
 };
 
 // The /BitsPerComponent that each image of the output is stored with, and
@@ -89,6 +100,12 @@ std::vector<conformance_case> cases() {
   const QStringList palette16{"+dither", "-colors", "16", "-type", "Palette"};
   const QStringList predictor{"-define", "tiff:predictor=2"};
   const QStringList msb{"-define", "tiff:endian=msb"};
+  // No gAMA or cHRM chunk: cjxl would take the picture as gamma 2.2, not
+  // sRGB, and attach a profile saying so, which MuPDF does not apply.
+  const QStringList plain8{"-depth", "8", "-define", "png:exclude-chunk=gAMA,cHRM,bKGD"};
+  const QStringList plain16{"-depth", "16", "-define", "png:exclude-chunk=gAMA,cHRM,bKGD"};
+  // 40 dB PSNR: the root mean square of 255 / 100 (see also jpeg_stored).
+  const tolerance lossy{255, 2.55};
   // clang-format off
   return {
       // PNG, every colour type at every legal depth. 16-bit samples may be
@@ -306,6 +323,81 @@ std::vector<conformance_case> cases() {
        converted(sixteen), identified_as("JP2 16 False None")},
       {"j2k_codestream", "1.j2k", t::lossless, {0, 0},
        converted(eight), identified_as("J2K 8 False None")},
+
+      // WebP: lossy as JPEG, lossless exact, alpha as a soft mask; the first
+      // frame of an animation; an EXIF orientation applied.
+      {"webp_lossy", "1.webp", t::jpeg_stored, lossy,
+       encoded_by("cwebp", {"-quiet", "-q", "80", "IN", "-o", "OUT"}, eight),
+       holds({"WEBPVP8 "}), r::own_decoder, {8, 0}},
+      {"webp_lossy_alpha", "1.webp", t::jpeg_stored, lossy,
+       encoded_by("cwebp", {"-quiet", "-q", "80", "IN", "-o", "OUT"}, eight, true),
+       holds({"ALPH", "VP8 "}), r::own_decoder, {8, 8}},
+      {"webp_lossless", "1.webp", t::lossless, {0, 0},
+       encoded_by("cwebp", {"-quiet", "-lossless", "IN", "-o", "OUT"}, eight),
+       holds({"VP8L"}), r::own_decoder, {8, 0}},
+      {"webp_lossless_alpha", "1.webp", t::lossless, {2, 1.0},
+       encoded_by("cwebp", {"-quiet", "-lossless", "-exact", "IN", "-o", "OUT"}, eight, true),
+       holds({"VP8L"}), r::own_decoder, {8, 8}},
+      {"webp_lossless_grey", "1.webp", t::lossless, {0, 0},
+       encoded_by("cwebp", {"-quiet", "-lossless", "IN", "-o", "OUT"}, grey8),
+       holds({"VP8L"}), r::own_decoder, {8, 0}},
+      {"webp_animated", "1.webp", t::lossless, {0, 0},
+       animated_webp(), holds({"ANIM", "ANMF"}), r::rgb_known, {8, 0}},
+      {"webp_exif_orientation_6", "1.webp", t::lossless, {0, 0},
+       webp_turned_by_exif(), holds({"EXIF", "VP8L"}), r::rgb_known, {8, 0}},
+      {"webp_cut", "1.webp", t::refused, {},
+       cut_short(encoded_by("cwebp", {"-quiet", "IN", "-o", "OUT"}, eight)), holds({"VP8 "})},
+
+      // HEIF: HEIC (HEVC) and AVIF (AV1), at 8 to 12 bits, with alpha;
+      // decoded at more than 8 bits, stored as 8-bit JPEG.
+      {"heic_8", "1.heic", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-q", "80", "IN", "-o", "OUT"}, eight),
+       holds({"ftypheic", "hvcC"}), r::own_decoder, {8, 0}},
+      {"heic_10", "1.heic", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-q", "80", "-b", "10", "IN", "-o", "OUT"}, sixteen),
+       holds({"ftypheic", "hvcC"}), r::own_decoder, {8, 0}},
+      {"heic_12", "1.heic", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-q", "80", "-b", "12", "IN", "-o", "OUT"}, sixteen),
+       holds({"ftypheic", "hvcC"}), r::own_decoder, {8, 0}},
+      {"heic_grey", "1.heic", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-q", "80", "IN", "-o", "OUT"}, grey8),
+       holds({"ftypheic", "hvcC"}), r::own_decoder, {8, 0}},
+      {"heic_alpha", "1.heic", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-q", "80", "IN", "-o", "OUT"}, eight, true),
+       holds({"ftypheic", "auxC"}), r::own_decoder, {8, 8}},
+      {"avif_8", "1.avif", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-A", "-q", "80", "IN", "-o", "OUT"}, eight),
+       holds({"ftypavif", "av1C"}), r::own_decoder, {8, 0}},
+      {"avif_12", "1.avif", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-A", "-q", "80", "-b", "12", "IN", "-o", "OUT"}, sixteen),
+       holds({"ftypavif", "av1C"}), r::own_decoder, {8, 0}},
+      {"avif_alpha", "1.avif", t::jpeg_stored, lossy,
+       encoded_by("heif-enc", {"-A", "-q", "80", "IN", "-o", "OUT"}, eight, true),
+       holds({"ftypavif", "auxC"}), r::own_decoder, {8, 8}},
+      {"heic_cut", "1.heic", t::refused, {},
+       cut_short(encoded_by("heif-enc", {"IN", "-o", "OUT"}, eight)), holds({"ftypheic"})},
+      {"avif_cut", "1.avif", t::refused, {},
+       cut_short(encoded_by("heif-enc", {"-A", "IN", "-o", "OUT"}, eight)), holds({"ftypavif"})},
+
+      // JPEG XL: lossy (XYB) as JPEG; lossless exact at 8 and 16 bits, with
+      // alpha; a recompressed JPEG rebuilt and carried.
+      {"jxl_lossy", "1.jxl", t::jpeg_stored, lossy,
+       encoded_by("cjxl", {"IN", "OUT", "-d", "1"}, plain8),
+       holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {8, 0}},
+      {"jxl_lossless", "1.jxl", t::lossless, {0, 0},
+       encoded_by("cjxl", {"IN", "OUT", "-d", "0"}, plain8),
+       holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {8, 0}},
+      {"jxl_lossless_16", "1.jxl", t::lossless, {1, 1.0},
+       encoded_by("cjxl", {"IN", "OUT", "-d", "0"}, plain16),
+       holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {16, 0}},
+      {"jxl_lossless_alpha", "1.jxl", t::lossless, {2, 1.0},
+       encoded_by("cjxl", {"IN", "OUT", "-d", "0"}, plain8, true),
+       holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {8, 8}},
+      {"jxl_recompressed_jpeg", "1.jxl", t::reconstructed, {4, 1.0},
+       recompressed_jpeg(), holds({"jbrd"}), r::rgb_known},
+      {"jxl_cut", "1.jxl", t::refused, {},
+       cut_short(encoded_by("cjxl", {"IN", "OUT", "-d", "0"}, eight)),
+       holds({QByteArray("\xff\x0a", 2)})},
   };
   // clang-format on
 }
@@ -413,9 +505,31 @@ QStringList numbered_references(const QString& scratch, const QString& extension
   }
 }
 
+// The entry as its kind's own decoder writes it, for ImageMagick to read.
+QString own_decoding(const fixture& f) {
+  const QString out = f.scratch + QStringLiteral("/own.png");
+  if (f.entry.endsWith(QLatin1String(".webp"))) {
+    run_program(QStringLiteral("dwebp"), {"-quiet", f.entry, "-o", out});
+  } else if (f.entry.endsWith(QLatin1String(".jxl"))) {
+    run_program(QStringLiteral("djxl"), {f.entry, out});
+  } else {
+    run_program(QStringLiteral("heif-convert"), {f.entry, out});
+  }
+  return out;
+}
+
 // The source's pages as RGB, upright, on white.
-std::vector<QImage> decoded_pages(const fixture& f, bool colour_managed) {
-  QStringList arguments{f.entry, "-auto-orient"};
+std::vector<QImage> decoded_pages(const fixture& f, reference truth) {
+  std::vector<QImage> pages;
+  if (truth == reference::rgb_known) {
+    for (const QString& path : numbered_references(f.scratch, QStringLiteral("ppm"))) {
+      pages.push_back(rgb_image(path));
+    }
+    return pages;
+  }
+  const bool colour_managed = truth == reference::colour_managed;
+  QStringList arguments{truth == reference::own_decoder ? own_decoding(f) : f.entry,
+                        "-auto-orient"};
   if (colour_managed) {
     const QString profile = f.scratch + QStringLiteral("/srgb.icc");
     write_bytes(profile, QColorSpace(QColorSpace::SRgb).iccProfile());
@@ -425,7 +539,6 @@ std::vector<QImage> decoded_pages(const fixture& f, bool colour_managed) {
       "-background", "white",  "-alpha", "remove",  "-alpha",
       "off",         "-depth", "8",      "+adjoin", f.scratch + QStringLiteral("/ref-%d.ppm")};
   magick(arguments);
-  std::vector<QImage> pages;
   for (const QString& path : numbered_references(f.scratch, QStringLiteral("ppm"))) {
     pages.push_back(rgb_image(path));
   }
@@ -469,7 +582,24 @@ void expect_readable_jpeg_streams(const std::vector<pdf_image>& images) {
 }
 
 void expect_treatment(const std::vector<pdf_image>& images, const QByteArray& file,
-                      treatment expected) {
+                      treatment expected, const fixture& f) {
+  if (expected == treatment::reconstructed) {
+    const QByteArray original = read_bytes(f.scratch + QStringLiteral("/original.jpg"));
+    EXPECT_TRUE(std::any_of(images.begin(), images.end(), [&](const pdf_image& image) {
+      return image.filter == "DCTDecode" && image.raw == original;
+    })) << "the JPEG that the file recompresses is not in the PDF unchanged";
+    return;
+  }
+  if (expected == treatment::jpeg_stored) {
+    EXPECT_TRUE(std::any_of(images.begin(), images.end(), [](const pdf_image& image) {
+      return image.filter == "DCTDecode";
+    })) << "no image stored as JPEG";
+    for (const pdf_image& image : images) {
+      EXPECT_TRUE(image.filter == "DCTDecode" || image.filter == "FlateDecode")
+          << "an image stored " << (image.filter.empty() ? "raw" : "with " + image.filter);
+    }
+    return;
+  }
   if (expected == treatment::carried) {
     const auto png = read_png(file);
     const QByteArray data = png ? png->zlib : file;
@@ -483,6 +613,33 @@ void expect_treatment(const std::vector<pdf_image>& images, const QByteArray& fi
     EXPECT_TRUE(image.filter != "" && image.filter != "DCTDecode" && image.filter != "JPXDecode")
         << "an image stored " << (image.filter.empty() ? "raw" : "with " + image.filter)
         << ", not compressed without loss";
+  }
+}
+
+// A JPEG of quality 95 of `pixels`, as Qt writes it (libjpeg's defaults:
+// chroma halved both ways).
+QByteArray jpeg95(const QImage& pixels) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(pixels.save(&buffer, "JPEG", 95));
+  return bytes;
+}
+
+// How far that JPEG is from `pixels`: where a lossy picture's own JPEG may
+// be as far, below 40 dB (small or noisy pictures).
+double jpeg95_rmse(const QImage& pixels) {
+  const QImage decoded =
+      QImage::fromData(jpeg95(pixels), "JPEG").convertToFormat(QImage::Format_RGB888);
+  return compare_images(decoded, pixels).rmse;
+}
+
+void expect_no_larger_than_jpeg95(const std::vector<pdf_image>& images, const QImage& pixels) {
+  const qsizetype limit = jpeg95(pixels).size();
+  for (const pdf_image& image : images) {
+    if (image.filter == "DCTDecode") {
+      EXPECT_LE(image.raw.size(), limit) << "a JPEG larger than one of quality 95 of its pixels";
+    }
   }
 }
 
@@ -597,7 +754,7 @@ TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
   const pdf_owner pdf = open_pdf_file(output);
   const auto images = pdf_images(pdf.get());
   expect_readable_jpeg_streams(images);
-  expect_treatment(images, file, row.expected);
+  expect_treatment(images, file, row.expected, f);
   expect_depth(pdf.get(), row.depth);
   const std::vector<QSizeF> sizes = page_sizes(pdf.get());
   expect_page_sizes(sizes);
@@ -608,7 +765,7 @@ TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
   if (cmyk) {
     cmyk_expected = cmyk_pages(f, row.truth == reference::cmyk_decoded);
   } else {
-    expected_pages = decoded_pages(f, row.truth == reference::colour_managed);
+    expected_pages = decoded_pages(f, row.truth);
   }
   const std::size_t count = cmyk ? cmyk_expected.size() : expected_pages.size();
   ASSERT_EQ(sizes.size(), count) << "pages in the PDF, images in the file";
@@ -631,10 +788,17 @@ TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
       for_mupdf = expected_pages[i];
       for_poppler = expected_pages[i];
     }
-    expect_close(render_page(pdf.get(), page, for_mupdf.width()), for_mupdf, row.allowed,
+    tolerance allowed = row.allowed;
+    if (row.expected == treatment::jpeg_stored) {
+      allowed.rmse = std::max(allowed.rmse, jpeg95_rmse(for_mupdf) + 0.25);
+      if (row.depth.mask_bits == 0) {
+        expect_no_larger_than_jpeg95(images, for_mupdf);
+      }
+    }
+    expect_close(render_page(pdf.get(), page, for_mupdf.width()), for_mupdf, allowed,
                  "MuPDF, " + name);
-    expect_close(poppler_page(output, page, for_poppler.size(), f.scratch), for_poppler,
-                 row.allowed, "poppler, " + name);
+    expect_close(poppler_page(output, page, for_poppler.size(), f.scratch), for_poppler, allowed,
+                 "poppler, " + name);
   }
 }
 

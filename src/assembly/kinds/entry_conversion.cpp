@@ -1,6 +1,7 @@
 #include "assembly/kinds/entry_conversion.h"
 
 #include "assembly/kinds/entry_kind.h"
+#include "assembly/kinds/picture_decoding.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,6 +17,9 @@ extern const entry_kind png_kind;
 extern const entry_kind jpx_kind;
 extern const entry_kind tiff_kind;
 extern const entry_kind bmp_kind;
+extern const entry_kind webp_kind;
+extern const entry_kind heif_kind;
+extern const entry_kind jxl_kind;
 extern const entry_kind picture_kind;
 extern const entry_kind pdf_kind;
 extern const entry_kind document_kind;
@@ -27,16 +31,20 @@ namespace {
 // the PDF header, which a picture may carry too; the documents MuPDF
 // tells by name come last and take the rest.
 const entry_kind* const kinds[] = {
-    &pnm_kind, &jpeg_kind,    &png_kind, &jpx_kind,      &tiff_kind,
-    &bmp_kind, &picture_kind, &pdf_kind, &document_kind,
+    &pnm_kind,  &jpeg_kind, &png_kind, &jpx_kind,     &tiff_kind, &bmp_kind,
+    &webp_kind, &heif_kind, &jxl_kind, &picture_kind, &pdf_kind,  &document_kind,
 };
 
 size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
-                 int& outline_item) {
+                 picture_decoding* pictures, int& outline_item) {
   entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
   data.format = image_format(data.file.get());
   const size_t size = data.file->len;
   entry_pages pages{doc, checks};
+  if (pictures != nullptr) {
+    pages.pictures = pictures;
+    pages.storage = pictures->storage();
+  }
   for (const entry_kind* kind : kinds) {
     if (kind->recognises(data) && kind->add_pages(data, pages)) {
       break;
@@ -70,13 +78,13 @@ void fail_entry(const QString& entry, const QString& reason) {
 }
 
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
-                    pixel_checks* checks, int* outline_item) {
+                    pixel_checks* checks, int* outline_item, picture_decoding* pictures) {
   try {
     if (checks != nullptr) {
       checks->start_entry(entry);
     }
     int item = 0;
-    const size_t size = add_entry(doc, entry, keep, checks, item);
+    const size_t size = add_entry(doc, entry, keep, checks, pictures, item);
     if (outline_item != nullptr) {
       *outline_item = item;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assembly/kinds/entry_file.h"
+#include "assembly/kinds/picture_decoding.h"
 #include "assembly/kinds/pixel_checks.h"
 
 namespace quirefold {
@@ -18,11 +19,15 @@ namespace quirefold {
 // A PDF's pages are copied as they are, with their annotations, form
 // fields and outline; with `outline_item`, that gets the object number of
 // the entry's outline item (see bookmarks.h), 0 when it brings none.
+// With `pictures`, a picture of the kinds decoded here comes from its
+// decoding ahead, stored as it says; without, it is decoded here and kept
+// compact.
 // Returns the entry's size in bytes.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
-                    pixel_checks* checks = nullptr, int* outline_item = nullptr);
+                    pixel_checks* checks = nullptr, int* outline_item = nullptr,
+                    picture_decoding* pictures = nullptr);
 
 // The report of an entry that cannot go in: the entry and why.
 [[noreturn]] void fail_entry(const QString& entry, const QString& reason);

@@ -7,10 +7,13 @@
 
 #include "assembly/kinds/pixel_checks.h"
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/readers/picture_storage.h"
 
 #include <QString>
 
 namespace quirefold {
+
+class picture_decoding;
 
 // An entry as the kinds see it.
 struct entry_data {
@@ -30,6 +33,10 @@ struct entry_pages {
   pdf_document* doc;
   pixel_checks* checks;  // null: every check runs before the entry ends
   int outline_item = 0;  // an outline item the entry brought, not yet placed
+  // The run's decoding ahead of the pictures decoded here; null: each is
+  // decoded when its turn comes, stored as `storage` says.
+  picture_decoding* pictures = nullptr;
+  picture_storage storage = picture_storage::compact;
 };
 
 struct entry_kind {
