@@ -51,8 +51,8 @@ void picture_decoding::reached(qsizetype index) {
   {
     const std::lock_guard lock(mutex_);
     current_ = index;
-    // Finished slots of earlier entries go; one in flight is dropped by
-    // its worker when it ends.
+    // Finished slots of earlier entries go; one still in flight goes at a
+    // later call, once its worker is done with it.
     while (!slots_.empty() && slots_.front().index < index && slots_.front().done) {
       slots_.pop_front();
     }

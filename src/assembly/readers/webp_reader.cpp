@@ -28,6 +28,16 @@ namespace {
   }
 }
 
+// Why libwebp did not decode `file`, which its quick calls do not say.
+[[noreturn]] void fail_decoding(std::span<const unsigned char> file) {
+  WebPDecoderConfig config;
+  WebPInitDecoderConfig(&config);
+  config.output.colorspace = MODE_RGBA;
+  const VP8StatusCode reason = WebPDecode(file.data(), file.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  fail_status(reason == VP8_STATUS_OK ? VP8_STATUS_BITSTREAM_ERROR : reason);
+}
+
 struct demux_deleter {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
@@ -104,6 +114,16 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
 
   const bool animated = (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0;
   const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  if (!animated && !features.has_alpha) {
+    // Straight into the colour samples: a second buffer of the picture's
+    // size costs as much again in fresh pages as the decoding.
+    picture.colour.resize(pixels * 3);
+    if (WebPDecodeRGBInto(file.data(), file.size(), picture.colour.data(), picture.colour.size(),
+                          picture.width * 3) == nullptr) {
+      fail_decoding(file);
+    }
+    return picture;
+  }
   std::vector<unsigned char> rgba;
   if (animated) {
     rgba = first_frame(data);
@@ -111,13 +131,7 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
     rgba.resize(pixels * 4);
     if (WebPDecodeRGBAInto(file.data(), file.size(), rgba.data(), rgba.size(), picture.width * 4) ==
         nullptr) {
-      // The reason, which the call above does not give.
-      WebPDecoderConfig config;
-      WebPInitDecoderConfig(&config);
-      config.output.colorspace = MODE_RGBA;
-      const VP8StatusCode reason = WebPDecode(file.data(), file.size(), &config);
-      WebPFreeDecBuffer(&config.output);
-      fail_status(reason == VP8_STATUS_OK ? VP8_STATUS_BITSTREAM_ERROR : reason);
+      fail_decoding(file);
     }
   }
   picture.colour.resize(pixels * 3);
