@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quirefold::testing {
 
@@ -697,15 +698,33 @@ maker encoded_by(const QString& program, const QStringList& arguments, const QSt
   };
 }
 
+// The frames of an animation: the pattern, then its negative, as 8-bit
+// PNGs in `scratch`; the first is ref-0.ppm too.
+std::pair<QString, QString> two_frames(const fixture& f) {
+  const QString first = f.scratch + QStringLiteral("/first.png");
+  const QString second = f.scratch + QStringLiteral("/second.png");
+  magick({pattern_file(f), "-depth", "8", first});
+  magick({pattern_file(f), "-depth", "8", "-negate", second});
+  magick({first, f.scratch + QStringLiteral("/ref-0.ppm")});
+  return {first, second};
+}
+
 maker animated_webp() {
   return [](const fixture& f) {
-    const QString first = f.scratch + QStringLiteral("/first.png");
-    const QString second = f.scratch + QStringLiteral("/second.png");
-    magick({pattern_file(f), "-depth", "8", first});
-    magick({pattern_file(f), "-depth", "8", "-negate", second});
-    magick({first, f.scratch + QStringLiteral("/ref-0.ppm")});
+    const auto [first, second] = two_frames(f);
     run_program(QStringLiteral("img2webp"),
                 {"-loop", "0", "-lossless", first, "-d", "100", second, "-o", f.entry});
+  };
+}
+
+maker animated_jxl() {
+  return [](const fixture& f) {
+    const auto [first, second] = two_frames(f);
+    const QString gif = f.scratch + QStringLiteral("/frames.gif");
+    magick({"-delay", "50", first, second, "-loop", "0", gif});
+    // The first frame as the GIF's palette left it.
+    magick({gif + QStringLiteral("[0]"), f.scratch + QStringLiteral("/ref-0.ppm")});
+    run_program(QStringLiteral("cjxl"), {gif, f.entry});
   };
 }
 

@@ -168,6 +168,9 @@ maker animated_webp();
 // A lossless WebP with an EXIF orientation of 6 (turned a quarter
 // clockwise to show); the upright picture goes to ref-0.ppm.
 maker webp_turned_by_exif();
+// A lossless animated JPEG XL, made by cjxl from a GIF of the pattern,
+// then its negative; the first frame goes to ref-0.ppm.
+maker animated_jxl();
 // A JPEG recompressed into JPEG XL by cjxl; the JPEG stays as
 // original.jpg, its pixels as ImageMagick decodes them go to ref-0.ppm.
 maker recompressed_jpeg();

@@ -7,6 +7,7 @@
 #include "assembly/base/failure.h"
 #include "assembly/kinds/colour_profile.h"
 #include "assembly/kinds/picture_decoding.h"
+#include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf_assembly.h"
 #include "assembly/readers/exif_orientation.h"
 #include "assembly/readers/heif_reader.h"
@@ -386,15 +387,21 @@ TEST(heif_reader, turns_and_mirrors_are_applied_as_libheif_shows_them) {
   }
 }
 
-TEST(heif_run, a_display_p3_photo_carries_its_profile_into_the_pdf) {
+// The PDF of a folder that holds `bytes` as `name` alone.
+pdf_owner bound_alone(const QString& name, const QByteArray& bytes) {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("pictures"));
-  ASSERT_TRUE(QDir().mkpath(folder));
-  write_bytes(folder + QStringLiteral("/1.heic"),
-              heif_file(test_pattern(40, 24, QImage::Format_RGB888), {12, 13, 6, false}));
+  EXPECT_TRUE(QDir().mkpath(folder));
+  write_bytes(folder + QLatin1Char('/') + name, bytes);
   const QString output = dir.filePath(QStringLiteral("out.pdf"));
   bind_folder(folder, output, [](const QString&) {});
-  const pdf_owner pdf = open_pdf_file(output);
+  return open_pdf(read_bytes(output));
+}
+
+TEST(heif_run, a_display_p3_photo_carries_its_profile_into_the_pdf) {
+  const pdf_owner pdf =
+      bound_alone(QStringLiteral("1.heic"),
+                  heif_file(test_pattern(40, 24, QImage::Format_RGB888), {12, 13, 6, false}));
   const std::vector<pdf_image> images = pdf_images(pdf.get());
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].filter, "DCTDecode");
@@ -411,6 +418,46 @@ QByteArray webp_of(int width, int height) {
   QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
   WebPFree(out);
   return bytes;
+}
+
+// A lossless WebP of the pattern in the extended form, with `icc` as its
+// colour profile (ICCP chunk).
+QByteArray webp_with_profile(const QByteArray& icc) {
+  const QImage image = test_pattern(20, 12, QImage::Format_RGB888);
+  uint8_t* out = nullptr;
+  const size_t size =
+      WebPEncodeLosslessRGB(image.constBits(), 20, 12, int(image.bytesPerLine()), &out);
+  const QByteArray simple(reinterpret_cast<const char*>(out), qsizetype(size));
+  WebPFree(out);
+  const auto le = [](quint32 value, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) {
+      out.append(char((value >> (8 * i)) & 0xff));
+    }
+    return out;
+  };
+  const QByteArray chunks = QByteArray("VP8X") + le(10, 4) + le(0x20, 4) + le(19, 3) + le(11, 3) +
+                            QByteArray("ICCP") + le(quint32(icc.size()), 4) + icc +
+                            QByteArray(icc.size() % 2, '\0') + simple.mid(12);
+  return QByteArray("RIFF") + le(quint32(chunks.size() + 4), 4) + QByteArray("WEBP") + chunks;
+}
+
+TEST(webp_run, a_colour_profile_goes_with_the_picture_as_it_is) {
+  const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  const pdf_owner pdf = bound_alone(QStringLiteral("1.webp"), webp_with_profile(icc));
+  const std::vector<pdf_image> images = pdf_images(pdf.get());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].filter, "FlateDecode");
+  ASSERT_EQ(images[0].colorspace, "ICCBased");
+  // The profile stream, found from the page's one image.
+  pdf_obj* const page = pdf::at(pdf::top_pages(pdf.get()), 0);
+  pdf_obj* const image =
+      pdf::value_at(pdf::get(pdf::get(page, PDF_NAME(Resources)), PDF_NAME(XObject)), 0);
+  pdf_obj* const profile = pdf::at(pdf::get(image, PDF_NAME(ColorSpace)), 1);
+  const buffer_owner data(
+      mupdf_call([&](fz_context* ctx) { return pdf_load_stream(ctx, profile); }));
+  const QByteArray stored(reinterpret_cast<const char*>(data->data), qsizetype(data->len));
+  EXPECT_EQ(stored, icc);
 }
 
 TEST(picture_decoding, hands_over_each_picture_in_order_and_trusts_only_the_same_bytes) {
