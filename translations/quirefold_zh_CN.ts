@@ -74,8 +74,8 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>输出文件“%1”就是文件夹中的“%2”：写入 PDF 会把它覆盖</translation>
     </message>
     <message>
-        <source>Store the decoded pixels of lossily coded WebP, HEIC, AVIF and JPEG XL pictures exactly (without it, as JPEG at quality 95, which looks the same and is much smaller).</source>
-        <translation>按解码后的像素原样保存有损编码的 WebP、HEIC、AVIF 和 JPEG XL 图片（不加此选项时保存为质量 95 的 JPEG，看起来相同，文件小得多）。</translation>
+        <source>Store the decoded pixels of lossily coded WebP, HEIC, AVIF and JPEG XL pictures exactly (without it, as a JPEG that looks the same, of at least 40 dB PSNR, and is no larger than one of quality 95).</source>
+        <translation>按解码后的像素原样保存有损编码的 WebP、HEIC、AVIF 和 JPEG XL 图片（不加此选项时保存为看起来相同、PSNR 至少 40 dB、且不大于质量 95 的 JPEG）。</translation>
     </message>
 </context>
 <context>

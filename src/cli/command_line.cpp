@@ -109,8 +109,9 @@ int run_command_line(int argc, char* argv[]) {
       QStringLiteral("lossless"),
       QCoreApplication::translate("cli",
                                   "Store the decoded pixels of lossily coded WebP, HEIC, AVIF and "
-                                  "JPEG XL pictures exactly (without it, as JPEG at quality 95, "
-                                  "which looks the same and is much smaller)."));
+                                  "JPEG XL pictures exactly (without it, as a JPEG that looks the "
+                                  "same, of at least 40 dB PSNR, and is no larger than one of "
+                                  "quality 95)."));
   parser.addOption(lossless_option);
   parser.addPositionalArgument(
       QCoreApplication::translate("cli", "FOLDER"),

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -216,24 +217,53 @@ double psnr(const QImage& a, const QImage& b) {
   return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The sampling factors of a JPEG's first component (0x22: chroma halved
+// both ways, 0x11: kept whole), from its baseline frame header.
+int luma_sampling(const bytes& jpeg) {
+  for (size_t i = 2; i + 11 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+      return jpeg[i + 11];
+    }
+  }
+  return -1;
+}
+
+// Colour detail in blocks of 2 × 2 pixels, as a decoder that upsamples
+// halved chroma by repeating it leaves it: a JPEG of halved chroma, whose
+// readers upsample it smoothly, stays under 40 dB.
+decoded_picture colour_detail(int width, int height) {
+  decoded_picture picture = photo(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = &picture.colour[(size_t(y) * width + x) * 3];
+      const int grey = 128 + int(50 * std::cos(y / 17.0) + 30 * std::sin(x / 7.0));
+      const int chroma = int(44 * std::sin((x / 2) / 2.3) * std::cos((y / 2) / 3.1));
+      pixel[0] = static_cast<unsigned char>(std::clamp(grey + chroma, 0, 255));
+      pixel[1] = static_cast<unsigned char>(grey);
+      pixel[2] = static_cast<unsigned char>(std::clamp(grey - chroma, 0, 255));
+    }
+  }
+  return picture;
+}
+
 TEST(picture_storage, a_lossy_picture_is_as_faithful_and_as_small_as_a_quality_95_jpeg) {
   struct fidelity_case {
     const char* name;
-    int depth;
-    double noise;
-    bool forty_db;  // a photo; the noisy picture only matches the JPEG
+    decoded_picture picture;
+    decoded_picture eight;  // its samples at 8 bits
+    bool forty_db;          // else only as faithful as the JPEG of quality 95
+    int sampling;
   };
   const fidelity_case cases[] = {
-      {"photo", 8, 0.0, true},
-      {"photo_16_bits", 16, 0.0, true},
-      {"noisy", 8, 0.05, false},
+      {"photo", photo(240, 160), photo(240, 160), true, 0x22},
+      {"photo_16_bits", photo(240, 160, 16), photo(240, 160), true, 0x22},
+      {"colour_detail", colour_detail(240, 160), colour_detail(240, 160), true, 0x11},
+      {"noisy", photo(240, 160, 8, 0.3), photo(240, 160, 8, 0.3), false, 0x22},
   };
-  for (const fidelity_case& row : cases) {
-    decoded_picture picture = photo(240, 160, row.depth, row.noise);
-    decoded_picture eight = photo(240, 160, 8, row.noise);
-    const stored_picture stored = store_picture(picture, picture_storage::compact);
+  for (fidelity_case row : cases) {
+    const stored_picture stored = store_picture(row.picture, picture_storage::compact);
     ASSERT_TRUE(stored.jpeg) << row.name;
-    const QImage source(eight.colour.data(), 240, 160, 240 * 3, QImage::Format_RGB888);
+    const QImage source(row.eight.colour.data(), 240, 160, 240 * 3, QImage::Format_RGB888);
     const QImage shown = QImage::fromData(stored.colour.data(), int(stored.colour.size()), "JPEG");
     ASSERT_FALSE(shown.isNull()) << row.name;
     QByteArray reference;
@@ -241,6 +271,7 @@ TEST(picture_storage, a_lossy_picture_is_as_faithful_and_as_small_as_a_quality_9
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(source.save(&buffer, "JPEG", 95));
     const double reference_psnr = psnr(QImage::fromData(reference, "JPEG"), source);
+    EXPECT_EQ(luma_sampling(stored.colour), row.sampling) << row.name;
     EXPECT_GE(psnr(shown, source), row.forty_db ? 40.0 : reference_psnr - 0.2) << row.name;
     EXPECT_LE(qsizetype(stored.colour.size()), reference.size()) << row.name;
   }

@@ -1,15 +1,11 @@
 #include "assembly/readers/picture_storage.h"
 
 #include "assembly/base/failure.h"
+#include "assembly/readers/jpeg_encoding.h"
 
 #include <libdeflate.h>
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jpeglib.h>
 #include <QCoreApplication>
-#include <cstddef>
-#include <cstdio>
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,44 +64,6 @@ void make_grey_if_grey(decoded_picture& picture) {
   picture.colours = 1;
 }
 
-struct jpeg_failure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jump_back(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<jpeg_failure*>(info->err)->jump, 1);
-}
-
-// No object with a destructor lives here: the error handler jumps.
-bool run_encoder(jpeg_compress_struct& info, jpeg_failure& failure, const unsigned char* samples,
-                 int width, int height, int colours, int quality, unsigned char** out,
-                 unsigned long* size) {
-  if (setjmp(failure.jump) != 0) {
-    jpeg_destroy_compress(&info);
-    return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, out, size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = colours;
-  info.in_color_space = colours == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  info.optimize_coding = TRUE;
-  info.dct_method = JDCT_ISLOW;
-  jpeg_start_compress(&info, TRUE);
-  const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(colours);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples + info.next_scanline * row_bytes);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return true;
-}
-
 }  // namespace
 
 std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, size_t row_bytes,
@@ -140,23 +98,6 @@ std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, 
   return zlib;
 }
 
-std::vector<unsigned char> encode_jpeg(std::span<const unsigned char> samples, int width,
-                                       int height, int colours, int quality) {
-  jpeg_compress_struct info{};
-  jpeg_failure failure{};
-  info.err = jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = jump_back;
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const bool encoded =
-      run_encoder(info, failure, samples.data(), width, height, colours, quality, &out, &size);
-  const std::unique_ptr<unsigned char, decltype(&std::free)> owner(out, std::free);
-  if (!encoded || out == nullptr) {
-    fail(QCoreApplication::translate("image", "cannot compress its pixels"));
-  }
-  return {out, out + size};
-}
-
 stored_picture store_picture(decoded_picture& picture, picture_storage storage) {
   stored_picture stored;
   stored.orientation = picture.orientation;
@@ -189,8 +130,7 @@ stored_picture store_picture(decoded_picture& picture, picture_storage storage) 
     picture.colour = to_eight_bits(picture.colour);
   }
   stored.jpeg = true;
-  stored.colour = encode_jpeg(picture.colour, picture.width, picture.height, picture.colours,
-                              stored_jpeg_quality);
+  stored.colour = faithful_jpeg(picture.colour, picture.width, picture.height, picture.colours);
   return stored;
 }
 

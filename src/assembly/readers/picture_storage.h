@@ -3,8 +3,8 @@
 // What a decoded picture becomes in a PDF: its pixels exact where it was
 // coded without loss (Flate, with PNG predictors), else a JPEG that shows
 // it unchanged to the eye, no larger than a JPEG of quality 95 of the same
-// pixels; alpha as a soft mask apart. Made without MuPDF, so that any
-// thread can make it.
+// pixels (jpeg_encoding.h); alpha as a soft mask apart. Made without
+// MuPDF, so that any thread can make it.
 
 #include "assembly/readers/decoded_picture.h"
 
@@ -14,9 +14,6 @@ enum class picture_storage {
   compact,   // lossily coded pictures as JPEG, the rest exact
   lossless,  // every picture exact
 };
-
-// The quality of the JPEG a lossily coded picture is stored as.
-inline constexpr int stored_jpeg_quality = 95;
 
 struct stored_picture {
   int width = 0;
@@ -43,11 +40,5 @@ stored_picture store_picture(decoded_picture& picture, picture_storage storage);
 // predictor 15 says (the Paeth filter, `step` bytes a pixel).
 std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, size_t row_bytes,
                                         size_t step);
-
-// A JPEG of 8-bit samples (`colours` of 1 or 3 a pixel) at `quality`,
-// with the chroma halved both ways as JPEG encoders do by default, and
-// Huffman tables made for the picture.
-std::vector<unsigned char> encode_jpeg(std::span<const unsigned char> samples, int width,
-                                       int height, int colours, int quality);
 
 }  // namespace quirefold
