@@ -2,6 +2,7 @@
 // in poppler as the file itself shows when another decoder reads it.
 
 #include "assembly/pdf_assembly.h"
+#include "assembly/readers/picture_decoders.h"
 
 #include "conformance_fixtures.h"
 #include "support.h"
@@ -640,8 +641,31 @@ double jpeg95_rmse(const QImage& pixels) {
   return compare_images(decoded, pixels).rmse;
 }
 
-void expect_no_larger_than_jpeg95(const std::vector<pdf_image>& images, const QImage& pixels) {
-  const qsizetype limit = jpeg95(pixels).size();
+// The pixels of a picture of the kinds that are decoded, as its decoder
+// gives them, at 8 bits.
+QImage decoded_pixels(const QByteArray& file) {
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()),
+                                             size_t(file.size()));
+  const decoded_picture picture = decoder_of(bytes)(bytes);
+  QImage image(picture.width, picture.height, QImage::Format_RGB888);
+  const size_t sample = picture.sample_size();
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width * 3; ++x) {
+      const size_t at = (size_t(y) * picture.width * 3 + x) * sample;
+      const unsigned value =
+          sample == 1
+              ? picture.colour[at]
+              : ((unsigned{picture.colour[at]} << 8 | picture.colour[at + 1]) * 255 + 32767) /
+                    65535;
+      image.scanLine(y)[x] = static_cast<uchar>(value);
+    }
+  }
+  return image;
+}
+
+// No JPEG larger than one of quality 95 of the pixels its decoder gives.
+void expect_no_larger_than_jpeg95(const std::vector<pdf_image>& images, const QByteArray& file) {
+  const qsizetype limit = jpeg95(decoded_pixels(file)).size();
   for (const pdf_image& image : images) {
     if (image.filter == "DCTDecode") {
       EXPECT_LE(image.raw.size(), limit) << "a JPEG larger than one of quality 95 of its pixels";
@@ -798,7 +822,7 @@ TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
     if (row.expected == treatment::jpeg_stored) {
       allowed.rmse = std::max(allowed.rmse, jpeg95_rmse(for_mupdf) + 0.25);
       if (row.depth.mask_bits == 0) {
-        expect_no_larger_than_jpeg95(images, for_mupdf);
+        expect_no_larger_than_jpeg95(images, file);
       }
     }
     expect_close(render_page(pdf.get(), page, for_mupdf.width()), for_mupdf, allowed,

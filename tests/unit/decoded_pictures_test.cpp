@@ -228,16 +228,20 @@ int luma_sampling(const bytes& jpeg) {
   return -1;
 }
 
-// Colour detail in blocks of 2 × 2 pixels, as a decoder that upsamples
-// halved chroma by repeating it leaves it: a JPEG of halved chroma, whose
-// readers upsample it smoothly, stays under 40 dB.
+// Fine detail, its colour in blocks of 2 × 2 pixels, as a decoder that
+// upsamples halved chroma by repeating it leaves it: a JPEG of halved
+// chroma, whose readers upsample it smoothly, stays under 40 dB, and one
+// of quality 90 with whole chroma keeps it in fewer bytes.
 decoded_picture colour_detail(int width, int height) {
   decoded_picture picture = photo(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       unsigned char* pixel = &picture.colour[(size_t(y) * width + x) * 3];
-      const int grey = 128 + int(50 * std::cos(y / 17.0) + 30 * std::sin(x / 7.0));
-      const int chroma = int(44 * std::sin((x / 2) / 2.3) * std::cos((y / 2) / 3.1));
+      const int grey = std::clamp(
+          128 + int(30 * std::cos(y / 17.0) + 50 * std::sin(x / 1.7) * std::sin(y / 2.3) +
+                    25 * std::sin((x + y) / 1.3)),
+          0, 255);
+      const int chroma = int(38 * std::sin((x / 2) / 2.3) * std::cos((y / 2) / 3.1));
       pixel[0] = static_cast<unsigned char>(std::clamp(grey + chroma, 0, 255));
       pixel[1] = static_cast<unsigned char>(grey);
       pixel[2] = static_cast<unsigned char>(std::clamp(grey - chroma, 0, 255));

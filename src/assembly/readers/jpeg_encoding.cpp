@@ -59,7 +59,10 @@ bool run_encoder(jpeg_compress_struct& info, jpeg_failure& failure, const encodi
     info.comp_info[0].h_samp_factor = 1;
     info.comp_info[0].v_samp_factor = 1;
   }
-  info.optimize_coding = TRUE;
+  // Huffman tables made for the picture would save a few percent, for a
+  // buffer of all its coefficients: fresh memory for every picture, which
+  // costs as much time as the encoding itself.
+  info.optimize_coding = FALSE;
   info.dct_method = JDCT_ISLOW;
   jpeg_start_compress(&info, TRUE);
   const size_t row_bytes = static_cast<size_t>(job.width) * static_cast<size_t>(job.colours);
@@ -155,27 +158,16 @@ std::vector<unsigned char> faithful_jpeg(std::span<const unsigned char> samples,
     return usual;
   }
   // Colour detail that halved chroma loses (coloured edges, a phone's
-  // picture upsampled by its decoder): kept whole, at the least quality
-  // that keeps the fidelity. Fidelity and size both grow with the quality:
-  // the least that keeps one is sought, and taken where it keeps the other.
-  std::vector<unsigned char> best;
-  int low = 80;
-  int high = 95;
-  while (low <= high) {
-    const int quality = (low + high) / 2;
+  // picture upsampled by its decoder): kept whole, at the first of these
+  // qualities that keeps the fidelity, while no larger.
+  for (const int quality : {90, 93, 95}) {
     std::vector<unsigned char> whole = encode_jpeg(samples, width, height, colours, quality, false);
-    if (whole.size() <= usual.size() &&
-        jpeg_psnr(whole, samples, width, height, colours) >= faithful_psnr) {
-      best = std::move(whole);
-      high = quality - 1;
-    } else if (whole.size() > usual.size()) {
-      high = quality - 1;
-    } else {
-      low = quality + 1;
+    if (whole.size() > usual.size()) {
+      break;
     }
-  }
-  if (!best.empty()) {
-    return best;
+    if (jpeg_psnr(whole, samples, width, height, colours) >= faithful_psnr) {
+      return whole;
+    }
   }
   return usual;
 }

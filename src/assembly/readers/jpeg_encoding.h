@@ -14,8 +14,8 @@ namespace quirefold {
 inline constexpr double faithful_psnr = 40.0;
 
 // A JPEG of 8-bit samples (`colours` of 1 or 3 a pixel) at `quality`, its
-// chroma halved both ways (libjpeg's default) or kept whole, with Huffman
-// tables made for the picture.
+// chroma halved both ways (libjpeg's default) or kept whole, with the
+// usual Huffman tables.
 std::vector<unsigned char> encode_jpeg(std::span<const unsigned char> samples, int width,
                                        int height, int colours, int quality, bool halved_chroma);
 
@@ -26,7 +26,7 @@ double jpeg_psnr(std::span<const unsigned char> jpeg, std::span<const unsigned c
 
 // The JPEG a lossily coded picture is stored as: the one of quality 95 of
 // its samples (libjpeg's defaults) where it keeps faithful_psnr; else the
-// one with the chroma kept whole, of the least quality from 80 to 95 that
+// one with the chroma kept whole at the first of quality 90, 93 or 95 that
 // keeps it, where that is no larger; else, for the picture (noisy, tiny)
 // that keeps it in no JPEG that small, that one of quality 95.
 std::vector<unsigned char> faithful_jpeg(std::span<const unsigned char> samples, int width,
