@@ -59,9 +59,11 @@ bool add_decoded_pages(entry_data& entry, entry_pages& pages) {
   stored_picture stored =
       pages.pictures != nullptr ? pages.pictures->take(file) : prepare_picture(file, pages.storage);
   if (!stored.jpeg_file.empty()) {
+    pages.made_bytes += stored.jpeg_file.size();
     entry_data jpeg{entry.name, new_buffer(stored.jpeg_file), FZ_IMAGE_JPEG, true};
     return jpeg_kind.add_pages(jpeg, pages);
   }
+  pages.made_bytes += stored.colour.size() + stored.alpha.size();
   image_owner mask;
   if (!stored.alpha.empty()) {
     mask = stored_image(stored.alpha, false, stored.width, stored.height, 1, stored.alpha_bits,

@@ -51,7 +51,7 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pi
     }
   }
   outline_item = pages.outline_item;
-  return size;
+  return size + pages.made_bytes;
 }
 
 }  // namespace

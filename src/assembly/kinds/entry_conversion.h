@@ -22,7 +22,8 @@ namespace quirefold {
 // With `pictures`, a picture of the kinds decoded here comes from its
 // decoding ahead, stored as it says; without, it is decoded here and kept
 // compact.
-// Returns the entry's size in bytes.
+// Returns the bytes the entry holds in memory: its size, and what a
+// decoded picture of it was stored as.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,

@@ -37,6 +37,9 @@ struct entry_pages {
   // decoded when its turn comes, stored as `storage` says.
   picture_decoding* pictures = nullptr;
   picture_storage storage = picture_storage::compact;
+  // Bytes the entry's pages hold beyond its file's: what a decoded
+  // picture was stored as, which the run's memory budget counts.
+  size_t made_bytes = 0;
 };
 
 struct entry_kind {
