@@ -1,5 +1,7 @@
 #include "assembly/kinds/decoded_pixels.h"
 
+#include "assembly/readers/decoded_picture.h"
+
 #include <zlib.h>
 #include <QCoreApplication>
 
@@ -51,16 +53,7 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
 }
 
 void check_decodable_size(fz_image* image) {
-  const auto pixels = static_cast<std::uint64_t>(image->w) * static_cast<std::uint64_t>(image->h);
-  if (pixels > max_decoded_pixels) {
-    fail(QCoreApplication::translate(
-             "image",
-             "it is %1 × %2 pixels, more than the %3 million pixels it may have "
-             "to be decoded")
-             .arg(image->w)
-             .arg(image->h)
-             .arg(max_decoded_pixels / 1000000));
-  }
+  check_pixel_count(static_cast<std::uint64_t>(image->w), static_cast<std::uint64_t>(image->h));
 }
 
 plain_pixels decode_plain(fz_image* image) {

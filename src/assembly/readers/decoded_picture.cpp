@@ -7,12 +7,7 @@
 
 namespace quirefold {
 
-void check_picture_size(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) {
-    fail(QCoreApplication::translate("picture", "it states a size of %1 × %2 pixels")
-             .arg(width)
-             .arg(height));
-  }
+void check_pixel_count(std::uint64_t width, std::uint64_t height) {
   // Both are at most 32 bits in every kind: the product cannot overflow.
   if (width * height > max_decoded_pixels) {
     fail(QCoreApplication::translate(
@@ -23,6 +18,15 @@ void check_picture_size(std::uint64_t width, std::uint64_t height) {
              .arg(height)
              .arg(max_decoded_pixels / 1000000));
   }
+}
+
+void check_picture_size(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) {
+    fail(QCoreApplication::translate("picture", "it states a size of %1 × %2 pixels")
+             .arg(width)
+             .arg(height));
+  }
+  check_pixel_count(width, height);
 }
 
 }  // namespace quirefold

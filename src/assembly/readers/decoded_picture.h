@@ -40,8 +40,11 @@ struct decoded_picture {
   size_t sample_size() const { return depth > 8 ? 2 : 1; }
 };
 
-// Throws when `width` × `height` is more than a picture may have to be
-// decoded, or either is not positive.
+// Throws when `width` × `height` is more than a picture of any kind may
+// have to be decoded (decode_limit.h).
+void check_pixel_count(std::uint64_t width, std::uint64_t height);
+
+// The same, and throws when either is not positive.
 void check_picture_size(std::uint64_t width, std::uint64_t height);
 
 }  // namespace quirefold
