@@ -167,8 +167,8 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>Quirefold：PDF 没有生成</translation>
     </message>
     <message>
-        <source>%1 in the working folder was not changed.</source>
-        <translation>工作目录中的 %1 没有被改动。</translation>
+        <source>%1 in the folder %2 was not changed.</source>
+        <translation>文件夹“%2”中的 %1 没有被改动。</translation>
     </message>
 </context>
 <context>
@@ -293,6 +293,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>the folder &quot;%1&quot; does not exist</source>
         <translation>文件夹“%1”不存在</translation>
+    </message>
+    <message>
+        <source>the file is open in another program (a PDF viewer, perhaps), which keeps it from being replaced: close it there, then try again</source>
+        <translation>文件正在另一个程序（可能是 PDF 阅读器）中打开，因此无法替换：请在那个程序里关闭它，然后再试一次</translation>
     </message>
 </context>
 <context>
@@ -560,6 +564,10 @@ Start it in a desktop session, or bind without a window: quirefold FOLDER -o FIL
     <message>
         <source>%1 (%2)</source>
         <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>the path is longer than the system takes: move the folder up or shorten names</source>
+        <translation>路径超出了系统能接受的长度：请把文件夹往上层移动，或缩短名称</translation>
     </message>
 </context>
 <context>

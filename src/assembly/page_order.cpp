@@ -3,16 +3,16 @@
 #include "assembly/base/failure.h"
 #include "assembly/base/system_reasons.h"
 #include "assembly/page_key.h"
+#include "platform/file_identity.h"
+#include "platform/folder_listing.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,49 +20,15 @@ namespace quirefold {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Qt strings to and from the platform's native path strings: wide on
-// Windows, bytes in the locale's encoding elsewhere. Templates, so that
-// only the branch of this platform's string type is compiled.
-template <typename Native = fs::path::string_type>
-fs::path to_native_path(const QString& path) {
-  if constexpr (std::is_same_v<Native, std::wstring>) {
-    return fs::path(path.toStdWString());
-  } else {
-    return fs::path(QFile::encodeName(path).toStdString());
-  }
-}
-
-template <typename Native = fs::path::string_type>
-QString from_native_path(const fs::path& path) {
-  const Native& native = path.native();
-  if constexpr (std::is_same_v<Native, std::wstring>) {
-    return QString::fromStdWString(native);
-  } else {
-    return QFile::decodeName(QByteArray::fromStdString(native));
-  }
-}
-
 [[noreturn]] void cannot_list(const QString& folder, const std::error_code& error) {
   fail(QCoreApplication::translate("page_order", "cannot list the folder \"%1\": %2")
            .arg(QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder),
                 system_reason(error)));
 }
 
-// std::filesystem reports why a folder cannot be listed; Qt's listing
-// returns an empty list for a missing or unreadable folder instead.
 QStringList list_names(const QString& folder) {
-  const fs::path where = folder.isEmpty() ? fs::path(".") : to_native_path(folder);
   std::error_code error;
-  fs::directory_iterator it(where, error);
-  if (error) {
-    cannot_list(folder, error);
-  }
-  QStringList names;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    names.append(from_native_path(it->path().filename()));
-  }
+  QStringList names = list_folder(folder, error);
   if (error) {
     cannot_list(folder, error);
   }
@@ -80,19 +46,15 @@ QString entry_path(const QString& folder, const QString& name) {
 // system's identity of the file, whatever path or link leads there.
 class same_file_as {
  public:
-  explicit same_file_as(const QString& file) {
-    std::error_code error;
-    if (!file.isEmpty() && fs::exists(to_native_path(file), error)) {
-      file_ = to_native_path(file);
-    }
-  }
+  // A missing file is no entry: not asked about for each of them.
+  explicit same_file_as(const QString& file)
+      : file_(!file.isEmpty() && QFileInfo::exists(file) ? file : QString()) {}
   bool operator()(const QString& entry) const {
-    std::error_code error;
-    return !file_.empty() && fs::equivalent(to_native_path(entry), file_, error);
+    return !file_.isEmpty() && same_file(entry, file_);
   }
 
  private:
-  fs::path file_;
+  QString file_;
 };
 
 [[noreturn]] void would_replace(const QString& entry) {

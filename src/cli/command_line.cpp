@@ -7,7 +7,9 @@
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
 #include "cli/interrupt_signals.h"
+#include "platform/folder_listing.h"
 #include "platform/standard_output.h"
+#include "platform/system_error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,6 +26,15 @@ namespace {
 
 constexpr int exit_run_failed = 1;
 constexpr int exit_usage = 2;
+
+// Whether `folder`, which is no folder to look at, may be one all the same,
+// that the system refuses to list for a cause of its own.
+bool listing_fails_beyond_the_name(const QString& folder) {
+  std::error_code error;
+  list_folder(folder, error);
+  const system_cause cause = cause_of(error);
+  return cause == system_cause::too_long || cause == system_cause::permission_denied;
+}
 
 // The name a user types, whatever path the tool was started by.
 const QString program = QStringLiteral("quirefold");
@@ -140,7 +151,10 @@ int run_command_line(int argc, char* argv[]) {
     return usage_error(QCoreApplication::translate("cli", "-o given more than once"));
   }
   const QString folder = folders.front();
-  if (!QFileInfo(folder).isDir()) {
+  // A folder the system cannot take whole (a path too long for it, a part
+  // that may not be searched) is left to the run, which says why it cannot
+  // list it.
+  if (!QFileInfo(folder).isDir() && !listing_fails_beyond_the_name(folder)) {
     return usage_error(QCoreApplication::translate("cli", "\"%1\" is not a folder")
                            .arg(QDir::toNativeSeparators(folder)));
   }

@@ -41,6 +41,9 @@ system_cause cause_of(const std::error_code& error) {
       case ERROR_LOCK_VIOLATION:
       case ERROR_USER_MAPPED_FILE:
         return system_cause::in_use;
+      case ERROR_FILENAME_EXCED_RANGE:
+      case ERROR_BUFFER_OVERFLOW:
+        return system_cause::too_long;
       default:
         return system_cause::other;
     }
@@ -64,6 +67,9 @@ system_cause cause_of(const std::error_code& error) {
   }
   if (condition == std::errc::device_or_resource_busy || condition == std::errc::text_file_busy) {
     return system_cause::in_use;
+  }
+  if (condition == std::errc::filename_too_long) {
+    return system_cause::too_long;
   }
   return system_cause::other;
 }

@@ -13,6 +13,7 @@ enum class system_cause {
   disk_full,          // no space left, or the user's quota used up
   permission_denied,  // the user may not do this there
   in_use,             // another program holds the file
+  too_long,           // a path or name longer than the system takes
 };
 
 // The error of the system call that has just failed on this thread: errno,

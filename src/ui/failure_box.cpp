@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -36,9 +37,11 @@ void show_failure(const char* command, const QString& reason) {
   QString text = reason;
   if (std::strcmp(command, "create_pdf") == 0) {
     // What users fear most after a failure: that the PDF they had is gone.
+    // The folder by its path: "the working folder" tells most users nothing.
     text += QStringLiteral("\n\n") +
-            QCoreApplication::translate("failure", "%1 in the working folder was not changed.")
-                .arg(QString::fromLatin1(output_file_name));
+            QCoreApplication::translate("failure", "%1 in the folder %2 was not changed.")
+                .arg(QString::fromLatin1(output_file_name),
+                     QDir::toNativeSeparators(QDir::currentPath()));
   }
   // The main window is the parent, so that closing it still ends the tool;
   // non-modal, so that the window stays usable beside it.

@@ -7,6 +7,7 @@
 #include "ui/folder_choice.h"
 #include "ui/folder_drop.h"
 #include "ui/generate_command.h"
+#include "ui/screen_fit.h"
 
 #include <QFont>
 #include <QPalette>
@@ -77,6 +78,7 @@ std::unique_ptr<QWidget> build_main_window() {
   window->setWindowIcon(app_icon());
   accept_folder_drops(window);
   stop_runs_on_close(window);
+  keep_on_screen(window);
   return owner;
 }
 

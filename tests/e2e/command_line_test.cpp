@@ -98,6 +98,77 @@ TEST(command_line, binds_a_folder_into_the_output_of_the_working_directory) {
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
 }
 
+// A folder `length` characters long below `base`, made a component at a
+// time from inside the one before, since the system takes no path longer
+// than PATH_MAX whole; with the pages of `pages`. Returns its path.
+QString deep_folder(const QString& base, int length,
+                    const std::vector<std::pair<QString, int>>& pages) {
+  const QString earlier = QDir::currentPath();
+  QString path = base;
+  QDir::setCurrent(base);
+  for (int step = 0; path.size() < length; ++step) {
+    const QString name = QString(std::min<qsizetype>(200, length - path.size() - 1),
+                                 QLatin1Char(static_cast<char>('a' + step % 26)));
+    EXPECT_TRUE(QDir().mkdir(name) && QDir::setCurrent(name)) << path.size();
+    path += QLatin1Char('/') + name;
+  }
+  write_pages(QStringLiteral("."), pages);
+  QDir::setCurrent(earlier);
+  return path;
+}
+
+// Removes what deep_folder made below `base`: its lower half is moved up
+// beside the upper one first, so that no path on the way passes PATH_MAX.
+void remove_deep_folder(const QString& base, const QString& path) {
+  const QString earlier = QDir::currentPath();
+  const QStringList parts = path.mid(base.size() + 1).split(QLatin1Char('/'));
+  const QString lower = base + QStringLiteral("/lower_half");
+  QDir::setCurrent(base);
+  qsizetype length = base.size();
+  qsizetype part = 0;
+  for (; part + 1 < parts.size() && length < path.size() / 2; ++part) {
+    QDir::setCurrent(parts[part]);
+    length += parts[part].size() + 1;
+  }
+  QDir().rename(parts[part], lower);
+  QDir::setCurrent(earlier);
+  QDir(lower).removeRecursively();
+  QDir(base + QLatin1Char('/') + parts.front()).removeRecursively();
+}
+
+// Whatever a folder's path, the run binds that folder's own pictures or
+// refuses it, naming it: never the pictures of the folder it started in.
+TEST(command_line, a_long_folder_path_binds_its_own_pictures_or_is_refused) {
+  struct length_case {
+    int length;
+    bool bound;
+  };
+  // PATH_MAX is 4096 with the closing zero; an entry adds its name.
+  for (const length_case row : {length_case{4080, true}, length_case{4200, false}}) {
+    working_folder cwd;
+    write_pages(cwd.path(), {{QStringLiteral("1.jpg"), 11}, {QStringLiteral("2.jpg"), 12}});
+    const QString pics = deep_folder(cwd.path(), row.length,
+                                     {{QStringLiteral("10.jpg"), 70},
+                                      {QStringLiteral("2.jpg"), 60},
+                                      {QStringLiteral("1.jpg"), 50}});
+    ASSERT_EQ(pics.size(), row.length);
+    cli_process cli(cwd.path(), {pics, QStringLiteral("-o"), QStringLiteral("out.pdf")});
+    const int status = cli.finish();
+    if (row.bound) {
+      ASSERT_EQ(status, 0) << cli.err().toStdString();
+      EXPECT_EQ(page_heights(cwd.file(QStringLiteral("out.pdf"))),
+                (std::vector<double>{50, 60, 70}));
+      EXPECT_TRUE(cli.out().contains(pics + QStringLiteral("/10.jpg\n")));
+    } else {
+      EXPECT_EQ(status, 1) << cli.err().toStdString();
+      EXPECT_TRUE(cli.err().contains(QStringLiteral("cannot list the folder \"%1\"").arg(pics)))
+          << cli.err().left(300).toStdString();
+      EXPECT_FALSE(QFile::exists(cwd.file(QStringLiteral("out.pdf"))));
+    }
+    remove_deep_folder(cwd.path(), pics);
+  }
+}
+
 TEST(command_line, lossless_keeps_the_decoded_pixels_of_a_lossy_picture) {
   struct storage_case {
     QStringList options;

@@ -232,8 +232,16 @@ TEST_F(e2e_test, the_window_closes_after_a_run_under_cpu_load) {
     ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
     app.press_folder_button();
     app.choose(pics);
-    app.press_generate_button();
-    ASSERT_TRUE(wait_until([&] { return QFile::exists(cwd.file(output)); })) << "round " << round;
+    // Under load the window may not take input yet when the chooser has
+    // just gone (it is still disabled by the modal dialog): a press lost
+    // there is pressed again, as a user would.
+    bool written = false;
+    for (int press = 0; press < 3 && !written; ++press) {
+      app.press_generate_button();
+      written =
+          wait_until([&] { return QFile::exists(cwd.file(output)); }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(written) << "round " << round;
     ASSERT_EQ(app.close(std::chrono::seconds(5)), 0)
         << "round " << round << ": " << app.errors().toStdString();
   }

@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         reason_case{"not_permitted", EPERM, "permission denied: this user may not do that there"},
         reason_case{"busy", EBUSY, "the file is in use by another program"},
         reason_case{"text_busy", ETXTBSY, "the file is in use by another program"},
+        reason_case{"too_long", ENAMETOOLONG,
+                    "the path is longer than the system takes: move the folder up or shorten "
+                    "names"},
         reason_case{"missing", ENOENT, nullptr}, reason_case{"input_output", EIO, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 

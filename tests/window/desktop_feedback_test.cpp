@@ -11,6 +11,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -69,6 +70,10 @@ TEST_F(desktop_feedback_test, a_failed_run_shows_a_box_that_names_the_entry_besi
   EXPECT_TRUE(has_chinese(box->windowTitle())) << box->windowTitle().toStdString();
   EXPECT_TRUE(box->text().contains(QStringLiteral("Thumbs.db"))) << box->text().toStdString();
   EXPECT_TRUE(box->text().contains(QStringLiteral("不是以数字命名的页面")))
+      << box->text().toStdString();
+  // Where the earlier PDF is, by the folder's path.
+  EXPECT_TRUE(box->text().contains(QStringLiteral("文件夹“%1”中的 vellumjoin..pdf 没有被改动")
+                                       .arg(QDir::toNativeSeparators(cwd.path()))))
       << box->text().toStdString();
   // The panel keeps what the run wrote, and no word of the failure.
   EXPECT_EQ(text1->toPlainText(), start_line);

@@ -20,6 +20,10 @@ QString sentence_for(system_cause cause) {
                                          "permission denied: this user may not do that there");
     case system_cause::in_use:
       return QCoreApplication::translate("system", "the file is in use by another program");
+    case system_cause::too_long:
+      return QCoreApplication::translate(
+          "system",
+          "the path is longer than the system takes: move the folder up or shorten names");
     case system_cause::other:
       break;
   }

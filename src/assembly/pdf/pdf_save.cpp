@@ -4,6 +4,7 @@
 #include "assembly/base/system_reasons.h"
 #include "platform/disk_sync.h"
 #include "platform/file_copy.h"
+#include "platform/file_identity.h"
 #include "platform/standard_output.h"
 #include "platform/system_error.h"
 
@@ -351,6 +352,16 @@ void commit_spool(pdf_spool& spool) {
   if (error) {
     std::error_code ignored;
     std::filesystem::remove(written, ignored);
+    // Windows keeps a file that a viewer holds open from being replaced,
+    // and calls it a denied permission, which sends the user to look for
+    // the wrong cause.
+    if (open_in_another_program(spool.target)) {
+      cannot_write(spool,
+                   QCoreApplication::translate(
+                       "output",
+                       "the file is open in another program (a PDF viewer, perhaps), "
+                       "which keeps it from being replaced: close it there, then try again"));
+    }
     cannot_write(spool, system_reason(error));
   }
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace quirefold {
+
+// Whether `a` and `b` are one file, by the system's identity of it, over
+// links and second names; false when either is missing or cannot be
+// asked.
+bool same_file(const QString& a, const QString& b);
+
+// Whether another program holds `file` open, so that it cannot be
+// replaced until that program lets go (Windows: a viewer that opened it
+// without sharing). Always false where open files do not stand in the way.
+bool open_in_another_program(const QString& file);
+
+}  // namespace quirefold
