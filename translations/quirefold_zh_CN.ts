@@ -77,6 +77,78 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>Store the decoded pixels of lossily coded WebP, HEIC, AVIF and JPEG XL pictures exactly (without it, as a JPEG that looks the same, of at least 40 dB PSNR, and is no larger than one of quality 95).</source>
         <translation>按解码后的像素原样保存有损编码的 WebP、HEIC、AVIF 和 JPEG XL 图片（不加此选项时保存为看起来相同、PSNR 至少 40 dB、且不大于质量 95 的 JPEG）。</translation>
     </message>
+    <message>
+        <source>Give the PDF the title TEXT, which readers show in their title bar (default: the name of FOLDER; &quot;&quot;: no title).</source>
+        <translation>给 PDF 加上标题“文本”，阅读器会在标题栏中显示它（默认：文件夹的名称；&quot;&quot;：不加标题）。</translation>
+    </message>
+    <message>
+        <source>TEXT</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>%1 given more than once</source>
+        <translation>%1 给出了不止一次</translation>
+    </message>
+    <message>
+        <source>Put every picture on a page of SIZE: A0 to A6, B5, Letter or Legal (in any letter case), or WIDTHxHEIGHT in mm, cm, in or pt (210x297mm, 8.5x11in, 400x300pt). Without it, each page is its picture&apos;s size. Documents (PDF, XPS, EPUB, SVG ...) keep their own pages under every layout option.</source>
+        <translation>把每张图片放在“尺寸”大小的页面上：A0 至 A6、B5、Letter 或 Legal（大小写均可），或以 mm、cm、in 或 pt 为单位的 宽x高（210x297mm、8.5x11in、400x300pt）。不加此选项时，每页就是其图片的大小。文档（PDF、XPS、EPUB、SVG ……）在任何版面选项下都保留自己的页面。</translation>
+    </message>
+    <message>
+        <source>SIZE</source>
+        <translation>尺寸</translation>
+    </message>
+    <message>
+        <source>The page of --page-size as SIZE gives it (portrait, the default), turned to landscape (landscape), or turned for each picture to match it (auto: landscape for a picture wider than tall). No effect without --page-size.</source>
+        <translation>--page-size 的页面按“尺寸”给出的方向（portrait，默认）、转为横向（landscape），或按每张图片转向以与其相配（auto：宽大于高的图片用横向）。不加 --page-size 时不起作用。</translation>
+    </message>
+    <message>
+        <source>How a picture fills its page less the margins, centred: into (the default) keeps its shape and fits it inside; fill keeps its shape and covers it, cut off at the margins; exact stretches it to it; shrink fits only pictures larger than it, enlarge only pictures smaller than it, the others staying at their own size (from their resolution or --dpi). No effect without --page-size.</source>
+        <translation>图片如何填充页面除去边距后的区域（居中）：into（默认）保持比例、完整放入其中；fill 保持比例、铺满该区域，超出部分在边距处裁掉；exact 拉伸到该区域；shrink 只缩小比该区域大的图片，enlarge 只放大比该区域小的图片，其余图片保持原来的大小（按其分辨率或 --dpi）。不加 --page-size 时不起作用。</translation>
+    </message>
+    <message>
+        <source>Keep at least LENGTH (in mm, cm, in or pt: 10mm, 0.5in) between every picture and each edge of its page (default 0). Without --page-size the page grows by LENGTH on every side.</source>
+        <translation>每张图片与其页面各边之间至少留出“长度”（以 mm、cm、in 或 pt 为单位：10mm、0.5in；默认 0）。不加 --page-size 时，页面在每一边都加大“长度”。</translation>
+    </message>
+    <message>
+        <source>LENGTH</source>
+        <translation>长度</translation>
+    </message>
+    <message>
+        <source>Take every picture at N dots per inch, whatever its file says: without --page-size its page is its pixels over N inches; with it, N gives the size that shrink and enlarge keep.</source>
+        <translation>不论文件中怎么写，都按每英寸 N 点看待每张图片：不加 --page-size 时，页面是其像素数除以 N 所得的英寸数；加上时，N 决定 shrink 和 enlarge 保留的原大小。</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a page size: give A0 to A6, B5, Letter, Legal, or WIDTHxHEIGHT with a unit of mm, cm, in or pt (210x297mm)</source>
+        <translation>%1：“%2”不是页面尺寸：请给出 A0 至 A6、B5、Letter、Legal，或带 mm、cm、in 或 pt 单位的 宽x高（210x297mm）</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is %3 × %4 pt, and a page side must be %5 to %6 pt</source>
+        <translation>%1：“%2”为 %3 × %4 pt，而页面每边必须在 %5 至 %6 pt 之间</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is none of portrait, landscape, auto</source>
+        <translation>%1：“%2”不是 portrait、landscape、auto 中的任何一个</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is none of into, fill, exact, shrink, enlarge</source>
+        <translation>%1：“%2”不是 into、fill、exact、shrink、enlarge 中的任何一个</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a length: give a number with mm, cm, in or pt (10mm, 0.5in)</source>
+        <translation>%1：“%2”不是长度：请给出带 mm、cm、in 或 pt 单位的数（10mm、0.5in）</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; on every side leaves no room for the picture on a page whose shorter side is %3 pt</source>
+        <translation>%1：每边“%2”会使较短边为 %3 pt 的页面上没有放图片的地方</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; on every side leaves no room for the picture on a page of at most %3 pt a side</source>
+        <translation>%1：每边“%2”会使每边至多 %3 pt 的页面上没有放图片的地方</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a resolution: give dots per inch, a number over 0 (300)</source>
+        <translation>%1：“%2”不是分辨率：请给出每英寸点数，一个大于 0 的数（300）</translation>
+    </message>
 </context>
 <context>
     <name>document</name>

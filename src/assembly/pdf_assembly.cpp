@@ -5,6 +5,7 @@
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/page_order.h"
+#include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
 
@@ -54,7 +55,7 @@ QString run_closing_text(const QString& output) {
 }
 
 void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
-                 size_t memory_budget, bookmarks marks, picture_storage storage) {
+                 const run_options& options, size_t memory_budget) {
   progress.started();
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
@@ -79,7 +80,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   // Written with each entry, gathered under the outline's root at the end.
   std::vector<int> outline;
   // Declared last, so that its workers stop first when the run fails.
-  picture_decoding pictures(entries, storage);
+  picture_decoding pictures(entries, options.storage);
   for (qsizetype index = 0; index < entries.size(); ++index) {
     const QString& img = entries[index];
     try {
@@ -89,8 +90,8 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       pictures.reached(index);
       const int first_page = pdf::claimed_pages(doc.get());
       int item = 0;
-      held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures);
-      if (item == 0 && marks == bookmarks::of_every_entry) {
+      held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures, options.layout);
+      if (item == 0 && options.marks == bookmarks::of_every_entry) {
         item = mark_entry(doc.get(), QFileInfo(img).fileName(), first_page);
       }
       if (item != 0) {
@@ -112,12 +113,26 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   }
   checks.finish();
   write_outline(doc.get(), outline);
-  if (!spool.written || held > 0 || !outline.empty()) {
+  // Its object comes last, so that every page is written as without it,
+  // to the names of its images.
+  const bool titled = !options.title.isEmpty();
+  if (titled) {
+    set_document_title(doc.get(), options.title);
+  }
+  if (!spool.written || held > 0 || !outline.empty() || titled) {
     write_spooled(doc.get(), spool, &mapped);
   }
   doc.reset();
   commit_spool(spool);
   progress.finished();
+}
+
+void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
+                 size_t memory_budget, bookmarks marks, picture_storage storage) {
+  run_options options;
+  options.marks = marks;
+  options.storage = storage;
+  bind_folder(img_dir, output, progress, options, memory_budget);
 }
 
 void bind_folder(const QString& img_dir, const QString& output,

@@ -6,6 +6,7 @@
 // run_progress and shows its fixed texts.
 
 #include "assembly/pdf/bookmarks.h"
+#include "assembly/pdf/page_layout.h"
 #include "assembly/readers/picture_storage.h"
 
 #include <QString>
@@ -51,11 +52,27 @@ class run_progress {
 // is written out: memory stays bounded whatever the size of the folder.
 inline constexpr size_t default_memory_budget = size_t{64} << 20;
 
+// What a run is asked to make of its entries beyond their pages; as made,
+// what the window makes.
+struct run_options {
+  // Which entries get a top-level outline item named after their file.
+  bookmarks marks = bookmarks::of_documents;
+  // How the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
+  picture_storage storage = picture_storage::compact;
+  // Where each picture goes on its page; documents keep their own pages.
+  page_layout layout;
+  // The document's title; empty: it has none.
+  QString title;
+};
+
 // Binds every entry of `img_dir` (empty: the working directory), in page
-// order, into one PDF and puts it in place of `output`. `marks` says which
-// entries get a top-level outline item named after their file; `storage`
-// how the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
-// Every failure passes out to the caller; `output` then stays as it was.
+// order, into one PDF made as `options` say and puts it in place of
+// `output`. Every failure passes out to the caller; `output` then stays as
+// it was.
+void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
+                 const run_options& options, size_t memory_budget = default_memory_budget);
+
+// bind_folder with the options of `marks` and `storage` alone.
 void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
                  size_t memory_budget = default_memory_budget,
                  bookmarks marks = bookmarks::of_documents,

@@ -7,6 +7,7 @@
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
 #include "cli/interrupt_signals.h"
+#include "cli/layout_options.h"
 #include "platform/folder_listing.h"
 #include "platform/standard_output.h"
 #include "platform/system_error.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace quirefold {
@@ -61,6 +63,12 @@ QString help_text(const QCommandLineParser& parser) {
   const QString text = parser.helpText();
   const qsizetype end = text.indexOf(u'\n');
   return usage_line() + (end < 0 ? QStringLiteral("\n") : text.mid(end));
+}
+
+// The folder's own name, as FOLDER names it made absolute ("." is the
+// working directory's name); empty for a root, which has none.
+QString folder_name(const QString& folder) {
+  return QFileInfo(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())).fileName();
 }
 
 // The run as the command line prints it: each line goes out at once.
@@ -124,6 +132,14 @@ int run_command_line(int argc, char* argv[]) {
                                   "same, of at least 40 dB PSNR, and is no larger than one of "
                                   "quality 95)."));
   parser.addOption(lossless_option);
+  add_layout_options(parser);
+  const QCommandLineOption title_option(
+      QStringLiteral("title"),
+      QCoreApplication::translate("cli",
+                                  "Give the PDF the title TEXT, which readers show in their title "
+                                  "bar (default: the name of FOLDER; \"\": no title)."),
+      QCoreApplication::translate("cli", "TEXT"));
+  parser.addOption(title_option);
   parser.addPositionalArgument(
       QCoreApplication::translate("cli", "FOLDER"),
       QCoreApplication::translate("cli", "The folder of numbered images."));
@@ -149,6 +165,15 @@ int run_command_line(int argc, char* argv[]) {
   }
   if (parser.values(output_option).size() > 1) {
     return usage_error(QCoreApplication::translate("cli", "-o given more than once"));
+  }
+  if (parser.values(title_option).size() > 1) {
+    return usage_error(QCoreApplication::translate("cli", "%1 given more than once")
+                           .arg(QStringLiteral("--title")));
+  }
+  QString layout_error;
+  const std::optional<page_layout> layout = read_layout(parser, layout_error);
+  if (!layout) {
+    return usage_error(layout_error);
   }
   const QString folder = folders.front();
   // A folder the system cannot take whole (a path too long for it, a part
@@ -185,10 +210,14 @@ int run_command_line(int argc, char* argv[]) {
       }
     }
     printed_progress progress(panel, output);
-    bind_folder(
-        folder, written, progress, default_memory_budget,
-        parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents,
-        parser.isSet(lossless_option) ? picture_storage::lossless : picture_storage::compact);
+    run_options options;
+    options.marks =
+        parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents;
+    options.storage =
+        parser.isSet(lossless_option) ? picture_storage::lossless : picture_storage::compact;
+    options.layout = *layout;
+    options.title = parser.isSet(title_option) ? parser.value(title_option) : folder_name(folder);
+    bind_folder(folder, written, progress, options);
   });
   if (!replaced_entry.isEmpty()) {
     return usage_error(

@@ -928,3 +928,313 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quirefold::testing
+
+namespace quirefold::testing {
+namespace {
+
+// A4 in points, and a picture of 4 × 3 and one of 3 × 4 on it with 10 mm
+// (28.346 pt) margins, each page turned to its picture: 538.583 pt of the
+// area's height, 718.110 pt wide, centred.
+constexpr double a4_width = 595.276;
+constexpr double a4_height = 841.890;
+const QRectF landscape_on_a4(QPointF(61.890, 28.346), QPointF(780.000, 566.929));
+const QRectF portrait_on_a4(QPointF(28.346, 61.890), QPointF(566.929, 780.000));
+
+// How far a page's side or a picture's edge may be from the one worked out
+// by hand, in points.
+constexpr double layout_tolerance = 0.5;
+
+void expect_rect_near(const QRectF& got, const QRectF& expected, const std::string& where) {
+  EXPECT_NEAR(got.left(), expected.left(), layout_tolerance) << where;
+  EXPECT_NEAR(got.top(), expected.top(), layout_tolerance) << where;
+  EXPECT_NEAR(got.right(), expected.right(), layout_tolerance) << where;
+  EXPECT_NEAR(got.bottom(), expected.bottom(), layout_tolerance) << where;
+}
+
+void expect_size_near(const QSizeF& got, double width, double height, const std::string& where) {
+  EXPECT_NEAR(got.width(), width, layout_tolerance) << where;
+  EXPECT_NEAR(got.height(), height, layout_tolerance) << where;
+}
+
+// A landscape JPEG (1.jpg) and a portrait PNG (2.png), 40 × 30 and 30 × 40
+// pixels at 72 dpi.
+void write_two_pictures(const QString& pics) {
+  struct picture {
+    const char* name;
+    int width;
+    int height;
+    const char* format;
+  };
+  for (const picture& made : {picture{"1.jpg", 40, 30, "JPEG"}, picture{"2.png", 30, 40, "PNG"}}) {
+    QImage image = test_pattern(made.width, made.height);
+    image.setDotsPerMeterX(2835);  // 72 dpi
+    image.setDotsPerMeterY(2835);
+    save_image(image, pics + QLatin1Char('/') + QLatin1String(made.name), made.format);
+  }
+}
+
+struct layout_usage_case {
+  const char* name;
+  QStringList arguments;  // after the folder
+  const char* reason;     // a part of the first line, naming the option
+};
+
+class layout_usage_error_test : public ::testing::TestWithParam<layout_usage_case> {};
+
+TEST_P(layout_usage_error_test, exits_2_naming_the_option_and_writes_nothing) {
+  working_folder cwd;
+  write_two_pictures(cwd.make_folder(QStringLiteral("pics")));
+  const QStringList before = cwd.names();
+  cli_process cli(cwd.path(), QStringList{QStringLiteral("pics")} + GetParam().arguments);
+  EXPECT_EQ(cli.finish(), 2);
+  EXPECT_EQ(cli.out(), QString());
+  const QString report = cli.err();
+  EXPECT_TRUE(report.startsWith(QStringLiteral("quirefold: ")) &&
+              report.section(u'\n', 0, 0).contains(QString::fromUtf8(GetParam().reason)))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("\nUsage: quirefold [FOLDER [-o FILE]]\n")))
+      << report.toStdString();
+  EXPECT_EQ(cwd.names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    values, layout_usage_error_test,
+    ::testing::Values(
+        layout_usage_case{"unknown_size",
+                          {QStringLiteral("--page-size"), QStringLiteral("A7")},
+                          "--page-size: \"A7\" is not a page size"},
+        layout_usage_case{"size_without_unit",
+                          {QStringLiteral("--page-size"), QStringLiteral("210x297")},
+                          "--page-size: \"210x297\" is not a page size"},
+        layout_usage_case{"size_of_zero",
+                          {QStringLiteral("--page-size"), QStringLiteral("0x297mm")},
+                          "--page-size: \"0x297mm\" is not a page size"},
+        layout_usage_case{"size_too_small",
+                          {QStringLiteral("--page-size"), QStringLiteral("2x2pt")},
+                          "--page-size: \"2x2pt\" is 2 × 2 pt"},
+        layout_usage_case{"size_without_value", {QStringLiteral("--page-size")}, "page-size"},
+        layout_usage_case{"orientation",
+                          {QStringLiteral("--orientation"), QStringLiteral("sideways")},
+                          "--orientation: \"sideways\" is none of portrait, landscape, auto"},
+        layout_usage_case{"fit",
+                          {QStringLiteral("--fit"), QStringLiteral("cover")},
+                          "--fit: \"cover\" is none of"},
+        layout_usage_case{"margin_without_unit",
+                          {QStringLiteral("--margin"), QStringLiteral("10")},
+                          "--margin: \"10\" is not a length"},
+        layout_usage_case{"negative_margin",
+                          {QStringLiteral("--margin"), QStringLiteral("-1mm")},
+                          "--margin: \"-1mm\" is not a length"},
+        layout_usage_case{"margin_filling_the_page",
+                          {QStringLiteral("--page-size"), QStringLiteral("a4"),
+                           QStringLiteral("--margin"), QStringLiteral("105mm")},
+                          "--margin: \"105mm\" on every side leaves no room"},
+        layout_usage_case{"dpi_of_zero",
+                          {QStringLiteral("--dpi"), QStringLiteral("0")},
+                          "--dpi: \"0\" is not a resolution"},
+        layout_usage_case{"dpi_garbage",
+                          {QStringLiteral("--dpi"), QStringLiteral("300dpi")},
+                          "--dpi: \"300dpi\" is not a resolution"},
+        layout_usage_case{
+            "size_twice",
+            {QStringLiteral("--page-size"), QStringLiteral("A4"), QStringLiteral("--page-size=A5")},
+            "--page-size given more than once"},
+        layout_usage_case{"title_twice",
+                          {QStringLiteral("--title"), QStringLiteral("a"),
+                           QStringLiteral("--title"), QStringLiteral("b")},
+                          "--title given more than once"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(command_line, page_size_margin_and_auto_orientation_place_each_picture) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_two_pictures(pics);
+  cli_process cli(
+      cwd.path(),
+      {QStringLiteral("pics"), QStringLiteral("--page-size"), QStringLiteral("A4"),
+       QStringLiteral("--margin"), QStringLiteral("10mm"), QStringLiteral("--orientation"),
+       QStringLiteral("auto"), QStringLiteral("-o"), QStringLiteral("book.pdf")});
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  const pdf_owner pdf = open_pdf_file(cwd.file(QStringLiteral("book.pdf")));
+  const std::vector<QSizeF> sizes = page_sizes(pdf.get());
+  ASSERT_EQ(sizes.size(), 2u);
+  expect_size_near(sizes[0], a4_height, a4_width, "the landscape picture's page");
+  expect_size_near(sizes[1], a4_width, a4_height, "the portrait picture's page");
+  for (int page = 0; page < 2; ++page) {
+    const std::vector<QRectF> images = image_rects(pdf.get(), page);
+    ASSERT_EQ(images.size(), 1u) << page;
+    expect_rect_near(images[0], page == 0 ? landscape_on_a4 : portrait_on_a4,
+                     "page " + std::to_string(page + 1));
+  }
+  // The JPEG is carried as its file is.
+  bool carried = false;
+  for (const pdf_image& image : pdf_images(pdf.get())) {
+    carried = carried || image.raw == read_bytes(pics + QStringLiteral("/1.jpg"));
+  }
+  EXPECT_TRUE(carried);
+}
+
+// The content stream of every page of `doc`, and its images' data.
+std::vector<QByteArray> pages_and_images(pdf_document* doc) {
+  std::vector<QByteArray> parts;
+  const int count = mupdf_call([&](fz_context* ctx) { return pdf_count_pages(ctx, doc); });
+  for (int number = 0; number < count; ++number) {
+    const buffer_owner contents(mupdf_call([&](fz_context* ctx) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, doc, number);
+      return pdf_load_stream(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
+    }));
+    parts.emplace_back(reinterpret_cast<const char*>(contents->data), qsizetype(contents->len));
+  }
+  for (const pdf_image& image : pdf_images(doc)) {
+    parts.push_back(image.raw);
+  }
+  return parts;
+}
+
+// Without options the command line makes what the window makes, but for
+// its title, the folder's name: "--title ''" leaves that out too.
+TEST(command_line, without_layout_options_makes_the_windows_pages) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_two_pictures(pics);
+  write_bytes(pics + QStringLiteral("/3.pdf"), make_pdf({{100, 50}}));
+  const QString window = cwd.file(QStringLiteral("window.pdf"));
+  bind_folder(pics, window, [](const QString&) {});
+
+  cli_process untitled(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--title"), QString(),
+                                    QStringLiteral("-o"), QStringLiteral("untitled.pdf")});
+  ASSERT_EQ(untitled.finish(), 0) << untitled.err().toStdString();
+  EXPECT_TRUE(read_bytes(cwd.file(QStringLiteral("untitled.pdf"))) == read_bytes(window));
+
+  cli_process titled(cwd.path(),
+                     {QStringLiteral("pics"), QStringLiteral("-o"), QStringLiteral("titled.pdf")});
+  ASSERT_EQ(titled.finish(), 0) << titled.err().toStdString();
+  const pdf_owner expected = open_pdf_file(window);
+  const pdf_owner got = open_pdf_file(cwd.file(QStringLiteral("titled.pdf")));
+  EXPECT_EQ(page_sizes(got.get()), page_sizes(expected.get()));
+  EXPECT_EQ(pages_and_images(got.get()), pages_and_images(expected.get()));
+  const QByteArray bytes = read_bytes(cwd.file(QStringLiteral("titled.pdf")));
+  EXPECT_TRUE(bytes.contains("/Title(pics)")) << bytes.left(2000).toStdString();
+  EXPECT_FALSE(read_bytes(window).contains("/Title"));
+}
+
+// What pdfinfo says the title of `pdf` is; empty where it is not installed.
+QString pdfinfo_title(const QString& pdf) {
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf});
+  if (!info.waitForStarted(60000)) {
+    return {};
+  }
+  EXPECT_TRUE(info.waitForFinished(60000));
+  for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
+    if (line.startsWith(QStringLiteral("Title:"))) {
+      return line.mid(6).trimmed();
+    }
+  }
+  return QStringLiteral("(no title)");
+}
+
+struct title_case {
+  const char* name;
+  const char* working_directory;  // below the test's folder, which holds 第一卷/
+  QStringList arguments;
+  const char* title;  // UTF-8
+};
+
+class title_test : public ::testing::TestWithParam<title_case> {};
+
+TEST_P(title_test, is_the_folders_name_or_the_one_given_as_readers_show_it) {
+  working_folder cwd;
+  write_two_pictures(cwd.make_folder(QStringLiteral("第一卷")));
+  const QString output = cwd.file(QStringLiteral("book.pdf"));
+  cli_process cli(cwd.file(QString::fromUtf8(GetParam().working_directory)),
+                  GetParam().arguments + QStringList{QStringLiteral("-o"), output});
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  const QString expected = QString::fromUtf8(GetParam().title);
+  const pdf_owner pdf = open_pdf_file(output);
+  const QString title = QString::fromUtf8(mupdf_call([&](fz_context* ctx) {
+    return pdf_to_text_string(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf.get()), "Info/Title"));
+  }));
+  EXPECT_EQ(title, expected);
+  const QString shown = pdfinfo_title(output);
+  if (shown.isEmpty()) {
+    GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    titles, title_test,
+    ::testing::Values(
+        title_case{"folder_name", ".", {QStringLiteral("第一卷")}, "第一卷"},
+        title_case{"folder_name_after_a_slash", ".", {QStringLiteral("./第一卷/")}, "第一卷"},
+        // "." is the working directory, by its own name.
+        title_case{"working_directory", "第一卷", {QStringLiteral(".")}, "第一卷"},
+        title_case{
+            "given_in_ascii",
+            ".",
+            {QStringLiteral("第一卷"), QStringLiteral("--title"), QStringLiteral("Volume 1")},
+            "Volume 1"},
+        title_case{"given_in_chinese",
+                   ".",
+                   {QStringLiteral("第一卷"), QStringLiteral("--title=第一卷：山水 (1998)")},
+                   "第一卷：山水 (1998)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(command_line, layout_options_combine_with_bookmarks_lossless_and_output) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_two_pictures(pics);
+  const QImage image = test_pattern(40, 30, QImage::Format_RGB888);
+  uint8_t* webp = nullptr;
+  const size_t size =
+      WebPEncodeRGB(image.constBits(), 40, 30, int(image.bytesPerLine()), 80, &webp);
+  write_bytes(pics + QStringLiteral("/3.webp"),
+              QByteArray(reinterpret_cast<const char*>(webp), qsizetype(size)));
+  WebPFree(webp);
+  cli_process cli(cwd.path(),
+                  {QStringLiteral("pics"), QStringLiteral("--page-size"), QStringLiteral("letter"),
+                   QStringLiteral("--fit"), QStringLiteral("exact"), QStringLiteral("--bookmarks"),
+                   QStringLiteral("--lossless"), QStringLiteral("-o"), QStringLiteral("-")});
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  const pdf_owner pdf = open_pdf(cli.out_bytes());
+  const std::vector<QSizeF> sizes = page_sizes(pdf.get());
+  ASSERT_EQ(sizes.size(), 3u);
+  for (int page = 0; page < 3; ++page) {
+    const std::string where = "page " + std::to_string(page + 1);
+    // Letter, 8.5 × 11 in, and every picture stretched to it.
+    expect_size_near(sizes[size_t(page)], 612, 792, where);
+    const std::vector<QRectF> images = image_rects(pdf.get(), page);
+    ASSERT_EQ(images.size(), 1u) << where;
+    expect_rect_near(images[0], QRectF(0, 0, 612, 792), where);
+  }
+  const std::vector<pdf_image> images = pdf_images(pdf.get());
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[2].filter, "FlateDecode");  // the WebP, kept exactly
+  const int marks = mupdf_call([&](fz_context* ctx) {
+    fz_outline* outline = fz_load_outline(ctx, &pdf->super);
+    int count = 0;
+    for (fz_outline* item = outline; item != nullptr; item = item->next) {
+      ++count;
+    }
+    fz_drop_outline(ctx, outline);
+    return count;
+  });
+  EXPECT_EQ(marks, 3);
+}
+
+TEST(command_line, the_help_offers_the_layout_options) {
+  working_folder cwd;
+  cli_process cli(cwd.path(), {QStringLiteral("--help")});
+  ASSERT_EQ(cli.finish(), 0);
+  // As one line, whatever the width it is wrapped to.
+  const QString help = cli.out().simplified();
+  for (const char* option : {"--page-size <SIZE>", "--orientation <portrait|landscape|auto>",
+                             "--fit <into|fill|exact|shrink|enlarge>", "--margin <LENGTH>",
+                             "--dpi <N>", "--title <TEXT>", "No effect without --page-size"}) {
+    EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option << "\n" << help.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace quirefold::testing

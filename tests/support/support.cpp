@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,52 @@ std::vector<pdf_image> pdf_images(pdf_document* doc) {
     images.push_back(std::move(image));
   }
   return images;
+}
+
+std::vector<QRectF> image_rects(pdf_document* doc, int number) {
+  const page_owner page(
+      mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, &doc->super, number); }));
+  const buffer_owner trace(mupdf_call([](fz_context* ctx) { return fz_new_buffer(ctx, 1024); }));
+  {
+    const output_owner output(
+        mupdf_call([&](fz_context* ctx) { return fz_new_output_with_buffer(ctx, trace.get()); }));
+    const device_owner device(
+        mupdf_call([&](fz_context* ctx) { return fz_new_trace_device(ctx, output.get()); }));
+    mupdf_call([&](fz_context* ctx) {
+      fz_run_page(ctx, page.get(), device.get(), fz_identity, nullptr);
+      fz_close_device(ctx, device.get());
+      fz_close_output(ctx, output.get());
+    });
+  }
+  const QString text =
+      QString::fromUtf8(reinterpret_cast<const char*>(trace->data), qsizetype(trace->len));
+  static const QRegularExpression fill(QStringLiteral("<fill_image [^>]*transform=\"([^\"]*)\""));
+  std::vector<QRectF> rects;
+  for (const QRegularExpressionMatch& match : fill.globalMatch(text)) {
+    const QStringList numbers = match.captured(1).split(u' ');
+    if (numbers.size() != 6) {
+      ADD_FAILURE() << match.captured(0).toStdString();
+      continue;
+    }
+    const fz_matrix m{numbers[0].toFloat(), numbers[1].toFloat(), numbers[2].toFloat(),
+                      numbers[3].toFloat(), numbers[4].toFloat(), numbers[5].toFloat()};
+    const fz_rect r = fz_transform_rect(fz_unit_rect, m);
+    rects.emplace_back(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+  }
+  return rects;
+}
+
+QRectF drawn_bounds(pdf_document* doc, int number) {
+  const page_owner page(
+      mupdf_call([&](fz_context* ctx) { return fz_load_page(ctx, &doc->super, number); }));
+  fz_rect bounds = fz_empty_rect;
+  const device_owner device(
+      mupdf_call([&](fz_context* ctx) { return fz_new_bbox_device(ctx, &bounds); }));
+  mupdf_call([&](fz_context* ctx) {
+    fz_run_page(ctx, page.get(), device.get(), fz_identity, nullptr);
+    fz_close_device(ctx, device.get());
+  });
+  return QRectF(QPointF(bounds.x0, bounds.y0), QPointF(bounds.x1, bounds.y1));
 }
 
 QImage render_page(pdf_document* doc, int number, int pixels_across) {

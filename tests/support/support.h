@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QTemporaryDir>
@@ -114,6 +115,13 @@ struct pdf_image {
   QByteArray raw;  // the stream as stored
 };
 std::vector<pdf_image> pdf_images(pdf_document* doc);
+
+// Where page `number` of `doc` draws its images: the rectangle each image
+// fills (its unit square through its matrix), in points on the page as
+// readers show it, y down from its top.
+std::vector<QRectF> image_rects(pdf_document* doc, int number);
+// What page `number` of `doc` shows of all it draws, its clips applied.
+QRectF drawn_bounds(pdf_document* doc, int number);
 
 // Renders page `number` so that one image pixel of width `pixels` across the
 // page becomes one pixel, as RGB.

@@ -72,7 +72,7 @@ bool add_decoded_pages(entry_data& entry, entry_pages& pages) {
   image_owner image = stored_image(stored.colour, stored.jpeg, stored.width, stored.height,
                                    stored.colours, stored.bits, mask.get());
   image->orientation = mupdf_orientation(stored.orientation);
-  add_image_page(pages.doc, image.get());
+  add_image_page(pages.doc, image.get(), pages.layout);
   const QByteArray icc = stored.icc.empty()
                              ? coded_colour_profile(stored.coded)
                              : QByteArray(reinterpret_cast<const char*>(stored.icc.data()),

@@ -16,4 +16,10 @@ namespace quirefold {
 // MuPDF's words.
 void add_document(entry_data& entry, entry_pages& pages, const QByteArray& magic);
 
+// Adds a page for each image of an entry of several (a TIFF of several
+// pages), as MuPDF's image document shows them but each placed as the
+// layout of `pages` says, as a picture of its own is; damage is reported
+// as add_document reports it.
+void add_images(entry_data& entry, entry_pages& pages);
+
 }  // namespace quirefold

@@ -192,9 +192,10 @@ void append_document(pdf_document* doc, fz_document* document, size_t size_hint)
   add_links(doc, first, links);
 }
 
-void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint) {
-  const buffer_owner pdfbytes =
-      to_pdf_bytes(size_hint, [&](pdf_document* scratch) { add_image_page(scratch, image); });
+void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint,
+                          const page_layout& layout) {
+  const buffer_owner pdfbytes = to_pdf_bytes(
+      size_hint, [&](pdf_document* scratch) { add_image_page(scratch, image, layout); });
   append_pdf_bytes(doc, pdfbytes.get(), false);
 }
 

@@ -5,6 +5,7 @@
 // pages are then copied into the output document.
 
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/pdf/page_layout.h"
 
 #include <QByteArray>
 
@@ -17,7 +18,9 @@ document_owner open_document(fz_buffer* file, const QByteArray& magic);
 // Adds every page of `document` after the last page of `doc`.
 void append_document(pdf_document* doc, fz_document* document, size_t size_hint);
 
-// Adds the page of an image that MuPDF decodes after the last page of `doc`.
-void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint);
+// Adds the page of an image that MuPDF decodes after the last page of `doc`,
+// placed as `layout` says.
+void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint,
+                          const page_layout& layout);
 
 }  // namespace quirefold

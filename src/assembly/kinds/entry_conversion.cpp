@@ -36,11 +36,12 @@ const entry_kind* const kinds[] = {
 };
 
 size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
-                 picture_decoding* pictures, int& outline_item) {
+                 picture_decoding* pictures, const page_layout& layout, int& outline_item) {
   entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
   data.format = image_format(data.file.get());
   const size_t size = data.file->len;
   entry_pages pages{doc, checks};
+  pages.layout = layout;
   if (pictures != nullptr) {
     pages.pictures = pictures;
     pages.storage = pictures->storage();
@@ -78,13 +79,14 @@ void fail_entry(const QString& entry, const QString& reason) {
 }
 
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
-                    pixel_checks* checks, int* outline_item, picture_decoding* pictures) {
+                    pixel_checks* checks, int* outline_item, picture_decoding* pictures,
+                    const page_layout& layout) {
   try {
     if (checks != nullptr) {
       checks->start_entry(entry);
     }
     int item = 0;
-    const size_t size = add_entry(doc, entry, keep, checks, pictures, item);
+    const size_t size = add_entry(doc, entry, keep, checks, pictures, layout, item);
     if (outline_item != nullptr) {
       *outline_item = item;
     }

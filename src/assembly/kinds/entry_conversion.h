@@ -3,6 +3,7 @@
 #include "assembly/kinds/entry_file.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/kinds/pixel_checks.h"
+#include "assembly/pdf/page_layout.h"
 
 namespace quirefold {
 
@@ -21,14 +22,14 @@ namespace quirefold {
 // the entry's outline item (see bookmarks.h), 0 when it brings none.
 // With `pictures`, a picture of the kinds decoded here comes from its
 // decoding ahead, stored as it says; without, it is decoded here and kept
-// compact.
+// compact. Each picture's page is placed as `layout` says.
 // Returns the bytes the entry holds in memory: its size, and what a
 // decoded picture of it was stored as.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
                     pixel_checks* checks = nullptr, int* outline_item = nullptr,
-                    picture_decoding* pictures = nullptr);
+                    picture_decoding* pictures = nullptr, const page_layout& layout = {});
 
 // The report of an entry that cannot go in: the entry and why.
 [[noreturn]] void fail_entry(const QString& entry, const QString& reason);

@@ -83,20 +83,56 @@ bool looks_like_pdf(fz_buffer* file) {
   return head.contains(QByteArrayView("%PDF-"));
 }
 
+namespace {
+
+// The kinds that may hold several images, which MuPDF's image document
+// shows one a page, and how MuPDF counts and reads them.
+struct several_images {
+  int (*count)(fz_context*, const unsigned char*, size_t);
+  fz_pixmap* (*load)(fz_context*, const unsigned char*, size_t, int);
+};
+
+several_images several_images_of(int format) {
+  switch (format) {
+    case FZ_IMAGE_TIFF:
+      return {fz_load_tiff_subimage_count, fz_load_tiff_subimage};
+    case FZ_IMAGE_PNM:
+      return {fz_load_pnm_subimage_count, fz_load_pnm_subimage};
+    case FZ_IMAGE_JBIG2:
+      return {fz_load_jbig2_subimage_count, fz_load_jbig2_subimage};
+    case FZ_IMAGE_BMP:
+      return {fz_load_bmp_subimage_count, fz_load_bmp_subimage};
+    default:
+      return {nullptr, nullptr};
+  }
+}
+
+}  // namespace
+
 bool is_single_image(fz_buffer* file, int format) {
-  // These kinds may hold several images: MuPDF's image document shows them
-  // all, one a page.
-  using count_fn = int(fz_context*, const unsigned char*, size_t);
-  count_fn* count = format == FZ_IMAGE_TIFF    ? fz_load_tiff_subimage_count
-                    : format == FZ_IMAGE_PNM   ? fz_load_pnm_subimage_count
-                    : format == FZ_IMAGE_JBIG2 ? fz_load_jbig2_subimage_count
-                    : format == FZ_IMAGE_BMP   ? fz_load_bmp_subimage_count
-                                               : nullptr;
   if (format == FZ_IMAGE_UNKNOWN) {
     return false;
   }
-  return count == nullptr ||
-         mupdf_call([&](fz_context* ctx) { return count(ctx, file->data, file->len); }) <= 1;
+  return image_count(file, format) <= 1;
+}
+
+int image_count(fz_buffer* file, int format) {
+  const several_images kind = several_images_of(format);
+  if (kind.count == nullptr) {
+    return 1;
+  }
+  return mupdf_call([&](fz_context* ctx) { return kind.count(ctx, file->data, file->len); });
+}
+
+image_owner load_image(fz_buffer* file, int format, int index) {
+  const several_images kind = several_images_of(format);
+  if (kind.load == nullptr) {
+    return new_image(file);
+  }
+  const pixmap_owner pixels(
+      mupdf_call([&](fz_context* ctx) { return kind.load(ctx, file->data, file->len, index); }));
+  return image_owner(mupdf_call(
+      [&](fz_context* ctx) { return fz_new_image_from_pixmap(ctx, pixels.get(), nullptr); }));
 }
 
 }  // namespace quirefold

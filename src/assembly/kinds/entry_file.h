@@ -28,4 +28,11 @@ bool looks_like_pdf(fz_buffer* file);
 // Whether the bytes are an image of one page (a TIFF may hold several).
 bool is_single_image(fz_buffer* file, int format);
 
+// How many images the bytes of MuPDF's image `format` hold: several for a
+// TIFF, PNM, JBIG2 or BMP file of more than one, else 1.
+int image_count(fz_buffer* file, int format);
+
+// Image `index` of those, decoded as MuPDF's image document shows it.
+image_owner load_image(fz_buffer* file, int format, int index);
+
 }  // namespace quirefold

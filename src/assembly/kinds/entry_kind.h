@@ -7,6 +7,7 @@
 
 #include "assembly/kinds/pixel_checks.h"
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/pdf/page_layout.h"
 #include "assembly/readers/picture_storage.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ struct entry_pages {
   // decoded when its turn comes, stored as `storage` says.
   picture_decoding* pictures = nullptr;
   picture_storage storage = picture_storage::compact;
+  // Where each picture goes on its page; documents keep their own pages.
+  page_layout layout{};
   // Bytes the entry's pages hold beyond its file's: what a decoded
   // picture was stored as, which the run's memory budget counts.
   size_t made_bytes = 0;

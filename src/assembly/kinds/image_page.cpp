@@ -2,7 +2,6 @@
 
 #include "assembly/kinds/decoded_pixels.h"
 #include "assembly/kinds/document_pages.h"
-#include "assembly/pdf/page_size.h"
 
 #include <QCoreApplication>
 
@@ -10,18 +9,16 @@ namespace quirefold {
 
 namespace {
 
-constexpr float points_per_inch = 72.0f;
-
 // MuPDF draws no image of a PDF that is wider or taller than this ("image
 // is too high"): such a page would show nothing there.
 constexpr int max_image_side = 1 << 16;
 
 struct image_page {
-  fz_rect box;
+  picture_place place;
   fz_matrix placement;
 };
 
-image_page place_image(fz_image* image) {
+image_page place_image(fz_image* image, const page_layout& layout) {
   if (image->w > max_image_side || image->h > max_image_side) {
     fail(QCoreApplication::translate("image",
                                      "it is %1 × %2 pixels, and PDF readers such as MuPDF show no "
@@ -35,18 +32,22 @@ image_page place_image(fz_image* image) {
   fz_image_resolution(image, &xres, &yres);
   const unsigned orientation =
       mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image); });
-  float w = static_cast<float>(image->w) * points_per_inch / static_cast<float>(xres);
-  float h = static_cast<float>(image->h) * points_per_inch / static_cast<float>(yres);
+  picture_shape upright{image->w, image->h, xres, yres};
   // Even orientations turn the image by a quarter.
   if (orientation != 0 && orientation % 2 == 0) {
-    w = static_cast<float>(image->h) * points_per_inch / static_cast<float>(yres);
-    h = static_cast<float>(image->w) * points_per_inch / static_cast<float>(xres);
+    upright = {image->h, image->w, yres, xres};
   }
-  float scale = 1.0f;
-  const fz_rect box = fit_page(fz_make_rect(0, 0, w, h), scale);
-  const fz_matrix upright =
+  const picture_place place = place_picture(upright, layout);
+  const fz_rect& drawn = place.picture;
+  const fz_matrix turned =
       mupdf_call([&](fz_context* ctx) { return fz_image_orientation_matrix(ctx, image); });
-  return {box, fz_concat(fz_post_scale(upright, w, h), fz_scale(scale, scale))};
+  fz_matrix placement = fz_post_scale(turned, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+  // Moved only where it is not at the corner, so that a picture's page
+  // without options keeps its bytes to the sign of a zero.
+  if (drawn.x0 != 0.0f || drawn.y0 != 0.0f) {
+    placement = fz_concat(placement, fz_translate(drawn.x0, drawn.y0));
+  }
+  return {place, placement};
 }
 
 // Whether MuPDF puts the image into a PDF with its compressed data as it
@@ -60,20 +61,31 @@ bool keeps_its_data(fz_image* image) {
 
 }  // namespace
 
-void add_image(pdf_document* doc, fz_image* image, size_t size) {
+void add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout) {
   if (keeps_its_data(image)) {
-    add_image_page(doc, image);
+    add_image_page(doc, image, layout);
   } else {
     check_decodable_size(image);
-    append_decoded_image(doc, image, size);
+    append_decoded_image(doc, image, size, layout);
   }
 }
 
-void add_image_page(pdf_document* doc, fz_image* image) {
-  const image_page page = place_image(image);
-  add_drawn_page(doc, page.box, [&](fz_device* device) {
+void add_image_page(pdf_document* doc, fz_image* image, const page_layout& layout) {
+  const image_page page = place_image(image, layout);
+  add_drawn_page(doc, page.place.page, [&](fz_device* device) {
+    if (!page.place.clip) {
+      mupdf_call([&](fz_context* ctx) {
+        fz_fill_image(ctx, device, image, page.placement, 1.0f, fz_default_color_params);
+      });
+      return;
+    }
+    const fz_rect clip = *page.place.clip;
+    const path_owner area(mupdf_call([](fz_context* ctx) { return fz_new_path(ctx); }));
     mupdf_call([&](fz_context* ctx) {
+      fz_rectto(ctx, area.get(), clip.x0, clip.y0, clip.x1, clip.y1);
+      fz_clip_path(ctx, device, area.get(), 0, fz_identity, clip);
       fz_fill_image(ctx, device, image, page.placement, 1.0f, fz_default_color_params);
+      fz_pop_clip(ctx, device);
     });
   });
 }

@@ -1,19 +1,22 @@
 #pragma once
 
 // The page of one image: upright, sized by its resolution as MuPDF's image
-// documents show it, within the page sizes readers accept.
+// documents show it, within the page sizes readers accept; or as a page
+// layout asks (page_layout.h).
 
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/pdf/page_layout.h"
 
 namespace quirefold {
 
 // Adds the image's page after the last page of `doc`, as MuPDF's PDF
-// writer would make it.
-void add_image_page(pdf_document* doc, fz_image* image);
+// writer would make it, placed as `layout` says.
+void add_image_page(pdf_document* doc, fz_image* image, const page_layout& layout);
 
 // Adds the page of an image entry of `size` bytes: drawn into `doc`
 // directly where MuPDF puts its compressed data into a PDF as it is (JPEG,
-// Flate), else made by MuPDF's PDF writer from its decoded pixels.
-void add_image(pdf_document* doc, fz_image* image, size_t size);
+// Flate), else made by MuPDF's PDF writer from its decoded pixels; placed
+// as `layout` says either way.
+void add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout);
 
 }  // namespace quirefold
