@@ -3,15 +3,18 @@
 #include "platform/console_attach.h"
 #include "platform/display.h"
 #include "ui/main_window.h"
+#include "ui/start_arguments.h"
 #include "ui/start_up.h"
 
 #include <QApplication>
 #include <QWidget>
 
 int main(int argc, char* argv[]) {
-  // With arguments the tool binds without its window, and needs no display.
-  if (argc > 1) {
-    quirefold::attach_to_parent_console();
+  // With arguments the tool binds without its window, and needs no display;
+  // unless asked for the window, or started where nobody would read what
+  // it prints (a folder dropped onto it in Explorer).
+  const bool windowed = quirefold::asks_for_window(argc, argv);
+  if (argc > 1 && !windowed && quirefold::attach_to_parent_console()) {
     return quirefold::run_command_line(argc, argv);
   }
   if (!quirefold::display_available()) {
@@ -23,5 +26,8 @@ int main(int argc, char* argv[]) {
   quirefold::use_chinese();
   const auto window = quirefold::build_main_window();
   window->show();
+  if (argc > 1) {
+    quirefold::choose_started_with(quirefold::paths_to_choose(app.arguments()));
+  }
   return app.exec();
 }

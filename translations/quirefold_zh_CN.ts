@@ -149,6 +149,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>%1: &quot;%2&quot; is not a resolution: give dots per inch, a number over 0 (300)</source>
         <translation>%1：“%2”不是分辨率：请给出每英寸点数，一个大于 0 的数（300）</translation>
     </message>
+    <message>
+        <source>Open the window instead, with FOLDER chosen (or the folder of the pictures given) and the working directory set to its parent, so that its PDF goes beside it; as Explorer&apos;s verb on a folder starts it, and as a folder dropped onto the program does.</source>
+        <translation>改为打开窗口，并选好“文件夹”（或所给图片所在的文件夹），工作目录设为它的上一级文件夹，使生成的 PDF 放在它旁边；资源管理器中文件夹的右键菜单项就是这样启动本程序的，把文件夹拖到程序上也一样。</translation>
+    </message>
 </context>
 <context>
     <name>document</name>
@@ -602,6 +606,25 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>stopped on request</source>
         <translation>应要求已停止</translation>
+    </message>
+</context>
+<context>
+    <name>start</name>
+    <message>
+        <source>no folder or pictures were given</source>
+        <translation>没有给出文件夹或图片</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; does not exist</source>
+        <translation>“%1”不存在</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder: give one folder, or pictures of one folder</source>
+        <translation>“%1”是一个文件夹：请只给一个文件夹，或同一个文件夹里的图片</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is in another folder than &quot;%2&quot;: the pictures of one folder are bound together</source>
+        <translation>“%1”与“%2”不在同一个文件夹：只能把同一个文件夹里的图片装订在一起</translation>
     </message>
 </context>
 <context>

@@ -132,6 +132,16 @@ int run_command_line(int argc, char* argv[]) {
                                   "same, of at least 40 dB PSNR, and is no larger than one of "
                                   "quality 95)."));
   parser.addOption(lossless_option);
+  // Taken before the command line runs (main.cpp); listed here so that the
+  // help tells of it.
+  parser.addOption(QCommandLineOption(
+      QStringLiteral("window"),
+      QCoreApplication::translate(
+          "cli",
+          "Open the window instead, with FOLDER chosen (or the folder of the pictures given) and "
+          "the working directory set to its parent, so that its PDF goes beside it; as "
+          "Explorer's verb on a folder starts it, and as a folder dropped onto the program "
+          "does.")));
   add_layout_options(parser);
   const QCommandLineOption title_option(
       QStringLiteral("title"),

@@ -37,9 +37,18 @@ void to_console(FILE* stream, DWORD which) {
 
 }  // namespace
 
-void attach_to_parent_console() {
+// Whether the stream `which` was handed over as a file or a pipe.
+bool has_handle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+bool attach_to_parent_console() {
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
-    return;  // started from Explorer, or already with a console
+    // Already with a console of its own, or started from Explorer, where
+    // only a redirection gives the output somewhere to go.
+    return GetLastError() == ERROR_ACCESS_DENIED || has_handle(STD_OUTPUT_HANDLE) ||
+           has_handle(STD_ERROR_HANDLE);
   }
   to_console(stdout, STD_OUTPUT_HANDLE);
   to_console(stderr, STD_ERROR_HANDLE);
@@ -49,11 +58,12 @@ void attach_to_parent_console() {
   if (SetConsoleOutputCP(CP_UTF8)) {
     std::atexit(restore_code_page);
   }
+  return true;
 }
 
 #else
 
-void attach_to_parent_console() {}
+bool attach_to_parent_console() { return true; }
 
 #endif
 

@@ -27,14 +27,16 @@ const QString output = QString::fromLatin1(output_file_name);
 // One run of the application in a working directory of its own.
 class app_session {
  public:
-  app_session(const x_server& x, const QString& working_directory) : x_(x) {
+  app_session(const x_server& x, const QString& working_directory,
+              const QStringList& arguments = {})
+      : x_(x) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), x.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(working_directory);
     process_.setStandardErrorFile(logs_.filePath(QStringLiteral("stderr")));
-    process_.start(QStringLiteral(QUIREFOLD_APP), QStringList());
+    process_.start(QStringLiteral(QUIREFOLD_APP), arguments);
     window_ = x.wait_for_window(main_title);
   }
   ~app_session() {
@@ -246,6 +248,29 @@ TEST_F(e2e_test, the_window_closes_after_a_run_under_cpu_load) {
         << "round " << round << ": " << app.errors().toStdString();
   }
   RecordProperty("rounds", round);
+}
+
+// Started as Explorer's verb on a folder starts it, the window has the
+// folder chosen, and its run writes the PDF beside the folder, wherever
+// the tool was started.
+TEST_F(e2e_test, the_window_option_chooses_the_folder_and_writes_beside_it) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("album/pics"));
+  const QString elsewhere = cwd.make_folder(QStringLiteral("elsewhere"));
+  write_pages(pics, {{QStringLiteral("2.jpg"), 20}, {QStringLiteral("1.jpg"), 10}});
+  app_session app(*x_, elsewhere, {QStringLiteral("--window"), pics});
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  const QString written = cwd.file(QStringLiteral("album/") + output);
+  bool done = false;
+  for (int press = 0; press < 3 && !done; ++press) {
+    wait_until([] { return false; }, std::chrono::milliseconds(500));
+    app.press_generate_button();
+    done = wait_until([&] { return QFile::exists(written); }, std::chrono::seconds(8));
+  }
+  ASSERT_TRUE(done) << app.errors().toStdString();
+  ASSERT_EQ(app.close(), 0) << app.errors().toStdString();
+  EXPECT_EQ(page_heights(written), (std::vector<double>{10, 20}));
+  EXPECT_FALSE(QFile::exists(QDir(elsewhere).filePath(output)));
 }
 
 // Fresh windows, idle for a second, are closed under four busy loops on two
