@@ -19,14 +19,7 @@ struct image_page {
 };
 
 image_page place_image(fz_image* image, const page_layout& layout) {
-  if (image->w > max_image_side || image->h > max_image_side) {
-    fail(QCoreApplication::translate("image",
-                                     "it is %1 × %2 pixels, and PDF readers such as MuPDF show no "
-                                     "picture wider or taller than %3 pixels")
-             .arg(image->w)
-             .arg(image->h)
-             .arg(max_image_side));
-  }
+  check_drawable_size(image);
   int xres = 0;
   int yres = 0;
   fz_image_resolution(image, &xres, &yres);
@@ -60,6 +53,17 @@ bool keeps_its_data(fz_image* image) {
 }
 
 }  // namespace
+
+void check_drawable_size(fz_image* image) {
+  if (image->w > max_image_side || image->h > max_image_side) {
+    fail(QCoreApplication::translate("image",
+                                     "it is %1 × %2 pixels, and PDF readers such as MuPDF show no "
+                                     "picture wider or taller than %3 pixels")
+             .arg(image->w)
+             .arg(image->h)
+             .arg(max_image_side));
+  }
+}
 
 void add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout) {
   if (keeps_its_data(image)) {

@@ -9,6 +9,10 @@
 
 namespace quirefold {
 
+// Throws, saying so, for an image wider or taller than MuPDF draws: known
+// from its header, before anything is decoded.
+void check_drawable_size(fz_image* image);
+
 // Adds the image's page after the last page of `doc`, as MuPDF's PDF
 // writer would make it, placed as `layout` says.
 void add_image_page(pdf_document* doc, fz_image* image, const page_layout& layout);

@@ -14,6 +14,9 @@ bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_JPX; 
 bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.owned_file();
   const image_owner image = new_image(file);
+  // A picture no reader would show is refused before its decoding, which
+  // for some shapes takes OpenJPEG seconds.
+  check_drawable_size(image.get());
   const image_owner stored = decoded_image(image.get());
   add_image(pages.doc, stored.get(), file->len, pages.layout);
   return true;
