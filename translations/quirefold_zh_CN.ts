@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>chapters</name>
+    <message>
+        <source>the folder &quot;%1&quot; lies more than %2 chapters deep (a link that leads back to a folder around it would nest for ever)</source>
+        <translation>文件夹“%1”的章节嵌套超过 %2 层（指回外层文件夹的链接会无限嵌套下去）</translation>
+    </message>
+</context>
+<context>
     <name>cli</name>
     <message>
         <source>Usage: %1 [FOLDER [-o FILE]]</source>
@@ -148,6 +155,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>%1: &quot;%2&quot; is not a resolution: give dots per inch, a number over 0 (300)</source>
         <translation>%1：“%2”不是分辨率：请给出每英寸点数，一个大于 0 的数（300）</translation>
+    </message>
+    <message>
+        <source>Bind each numbered sub-folder of FOLDER as a chapter: its entries, in the order of their numbers, in its place; a sub-folder of a chapter is a chapter inside it (without this option a sub-folder fails the run). With --bookmarks, each chapter gets a bookmark named after it that holds those of its entries.</source>
+        <translation>把 FOLDER 中以数字命名的每个子文件夹作为一章加入：其中的文件按编号顺序排在该子文件夹的位置；章节里的子文件夹是其中的下一级章节（不加此选项时，子文件夹会使运行失败）。与 --bookmarks 一起使用时，每章得到一个以其名称命名的书签，其中包含该章各文件的书签。</translation>
     </message>
 </context>
 <context>
