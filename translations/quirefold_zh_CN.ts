@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>chapters</name>
+    <message>
+        <source>the folder &quot;%1&quot; lies more than %2 chapters deep (a link that leads back to a folder around it would nest for ever)</source>
+        <translation>文件夹“%1”的章节嵌套超过 %2 层（指回外层文件夹的链接会无限嵌套下去）</translation>
+    </message>
+</context>
+<context>
     <name>cli</name>
     <message>
         <source>Usage: %1 [FOLDER [-o FILE]]</source>
@@ -152,6 +159,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>Open the window instead, with FOLDER chosen (or the folder of the pictures given) and the working directory set to its parent, so that its PDF goes beside it; as Explorer&apos;s verb on a folder starts it, and as a folder dropped onto the program does.</source>
         <translation>改为打开窗口，并选好“文件夹”（或所给图片所在的文件夹），工作目录设为它的上一级文件夹，使生成的 PDF 放在它旁边；资源管理器中文件夹的右键菜单项就是这样启动本程序的，把文件夹拖到程序上也一样。</translation>
+    </message>
+    <message>
+        <source>Bind each numbered sub-folder of FOLDER as a chapter: its entries, in the order of their numbers, in its place; a sub-folder of a chapter is a chapter inside it (without this option a sub-folder fails the run). With --bookmarks, each chapter gets a bookmark named after it that holds those of its entries.</source>
+        <translation>把 FOLDER 中以数字命名的每个子文件夹作为一章加入：其中的文件按编号顺序排在该子文件夹的位置；章节里的子文件夹是其中的下一级章节（不加此选项时，子文件夹会使运行失败）。与 --bookmarks 一起使用时，每章得到一个以其名称命名的书签，其中包含该章各文件的书签。</translation>
     </message>
 </context>
 <context>

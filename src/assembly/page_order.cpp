@@ -57,14 +57,14 @@ class same_file_as {
   QString file_;
 };
 
-[[noreturn]] void would_replace(const QString& entry) {
+}  // namespace
+
+void refuse_output_entry(const QString& entry) {
   fail(QCoreApplication::translate("page_order",
                                    "the entry \"%1\" is the output file itself: writing the PDF "
                                    "would replace it")
            .arg(entry));
 }
-
-}  // namespace
 
 QStringList page_order(const QString& folder) { return page_order(folder, QString()); }
 
@@ -87,7 +87,7 @@ QStringList page_order(const QString& folder, const QString& output) {
       if (!has_page_number(entry)) {
         continue;
       }
-      would_replace(entry);
+      refuse_output_entry(entry);
     }
     keyed.emplace_back(stem_key(entry), std::move(entry));
   }

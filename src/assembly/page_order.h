@@ -26,4 +26,7 @@ QStringList page_order(const QString& folder, const QString& output);
 // is none (or `output` does not exist).
 QString page_entry_that_is(const QString& folder, const QString& output);
 
+// The failure of a run whose output file is the page entry `entry`.
+[[noreturn]] void refuse_output_entry(const QString& entry);
+
 }  // namespace quirefold

@@ -1,18 +1,19 @@
 #include "assembly/pdf_assembly.h"
 
-#include "assembly/base/failure.h"
 #include "assembly/base/interruption.h"
+#include "assembly/chapters.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
-#include "assembly/page_order.h"
 #include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
+#include "assembly/run_outline.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
 #include <vector>
 
 namespace quirefold {
@@ -23,18 +24,6 @@ void release_mapped(mapped_files& mapped) {
   // MuPDF's cache may still hold images made from the mapped data.
   mupdf_call([](fz_context* ctx) { fz_empty_store(ctx); });
   mapped.clear();
-}
-
-// An outline item titled `title` that leads to page `page` of `doc`.
-int mark_entry(pdf_document* doc, const QString& title, int page) {
-  pdf_obj* const target = pdf::at(pdf::top_pages(doc), page);
-  if (target == nullptr) {
-    return 0;
-  }
-  outline_node node;
-  node.title = title;
-  node.dest = whole_page_destination(doc, target);
-  return write_outline_item(doc, node);
 }
 
 }  // namespace
@@ -63,13 +52,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
   // The run's own output, where it is in the folder, is not an entry.
-  const QStringList entries =
-      page_order(img_dir, output == QLatin1String(standard_output_target) ? QString() : output);
-  // A PDF without pages would look like a run that did its work.
-  if (entries.isEmpty()) {
-    fail(QCoreApplication::translate("run", "the folder %1 has no entries")
-             .arg(QDir::toNativeSeparators(img_dir.isEmpty() ? QDir::currentPath() : img_dir)));
-  }
+  run_entries listed =
+      list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
+                   options.chapters);
+  const QStringList& entries = listed.entries;
   // A run that cannot write says so before it converts anything.
   open_spool(spool);
   // A failure found there is reported before any of a later entry, as if
@@ -78,7 +64,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   pixel_checks checks;
   size_t held = 0;
   // Written with each entry, gathered under the outline's root at the end.
-  std::vector<int> outline;
+  run_outline outline(std::move(listed.chapters), options.marks == bookmarks::of_every_entry);
   // Declared last, so that its workers stop first when the run fails.
   picture_decoding pictures(entries, options.storage);
   for (qsizetype index = 0; index < entries.size(); ++index) {
@@ -88,6 +74,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       checks.throw_failure();
       progress.adding(img);
       pictures.reached(index);
+      outline.reached(doc.get(), index);
       const int first_page = pdf::claimed_pages(doc.get());
       int item = 0;
       held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures, options.layout);
@@ -95,7 +82,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         item = mark_entry(doc.get(), QFileInfo(img).fileName(), first_page);
       }
       if (item != 0) {
-        outline.push_back(item);
+        outline.add(item);
       }
     } catch (...) {
       checks.finish();
@@ -112,14 +99,15 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
     }
   }
   checks.finish();
-  write_outline(doc.get(), outline);
+  const std::vector<int> items = outline.finish(doc.get());
+  write_outline(doc.get(), items);
   // Its object comes last, so that every page is written as without it,
   // to the names of its images.
   const bool titled = !options.title.isEmpty();
   if (titled) {
     set_document_title(doc.get(), options.title);
   }
-  if (!spool.written || held > 0 || !outline.empty() || titled) {
+  if (!spool.written || held > 0 || !items.empty() || titled) {
     write_spooled(doc.get(), spool, &mapped);
   }
   doc.reset();

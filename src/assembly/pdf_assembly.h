@@ -57,6 +57,9 @@ inline constexpr size_t default_memory_budget = size_t{64} << 20;
 struct run_options {
   // Which entries get a top-level outline item named after their file.
   bookmarks marks = bookmarks::of_documents;
+  // Whether a sub-folder is a chapter, its entries bound in its place
+  // (see chapters.h), or an entry, which no kind takes.
+  bool chapters = false;
   // How the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
   picture_storage storage = picture_storage::compact;
   // Where each picture goes on its page; documents keep their own pages.

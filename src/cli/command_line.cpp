@@ -124,6 +124,15 @@ int run_command_line(int argc, char* argv[]) {
                                   "Give every entry a bookmark named after its file (without "
                                   "it, only documents that have bookmarks of their own get one)."));
   parser.addOption(bookmarks_option);
+  const QCommandLineOption chapters_option(
+      QStringLiteral("chapters"),
+      QCoreApplication::translate(
+          "cli",
+          "Bind each numbered sub-folder of FOLDER as a chapter: its entries, in the order of "
+          "their numbers, in its place; a sub-folder of a chapter is a chapter inside it (without "
+          "this option a sub-folder fails the run). With --bookmarks, each chapter gets a "
+          "bookmark named after it that holds those of its entries."));
+  parser.addOption(chapters_option);
   const QCommandLineOption lossless_option(
       QStringLiteral("lossless"),
       QCoreApplication::translate("cli",
@@ -223,6 +232,7 @@ int run_command_line(int argc, char* argv[]) {
     run_options options;
     options.marks =
         parser.isSet(bookmarks_option) ? bookmarks::of_every_entry : bookmarks::of_documents;
+    options.chapters = parser.isSet(chapters_option);
     options.storage =
         parser.isSet(lossless_option) ? picture_storage::lossless : picture_storage::compact;
     options.layout = *layout;

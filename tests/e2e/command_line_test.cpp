@@ -1236,5 +1236,74 @@ TEST(command_line, the_help_offers_the_layout_options) {
   }
 }
 
+// A folder of chapters for the runs below: 1.jpg, 2/ (1.jpg, 10.jpg,
+// 2.jpg), 3.jpg.
+void write_chapters(const QString& pics) {
+  write_pages(pics, {{QStringLiteral("1.jpg"), 50}, {QStringLiteral("3.jpg"), 80}});
+  QDir(pics).mkdir(QStringLiteral("2"));
+  write_pages(pics + QStringLiteral("/2"), {{QStringLiteral("1.jpg"), 61},
+                                            {QStringLiteral("10.jpg"), 70},
+                                            {QStringLiteral("2.jpg"), 62}});
+}
+
+TEST(command_line, chapters_bind_sub_folders_in_their_place_with_their_bookmarks) {
+  working_folder cwd;
+  write_chapters(cwd.make_folder(QStringLiteral("pics")));
+  cli_process cli(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--chapters"),
+                               QStringLiteral("--bookmarks"), QStringLiteral("-o"),
+                               QStringLiteral("book.pdf")});
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  QString lines = start_line;
+  for (const char* entry :
+       {"pics/1.jpg", "pics/2/1.jpg", "pics/2/2.jpg", "pics/2/10.jpg", "pics/3.jpg"}) {
+    lines += QDir::toNativeSeparators(QString::fromLatin1(entry)) + u'\n';
+  }
+  EXPECT_EQ(cli.out(), lines + QStringLiteral("保存book.pdf完毕！\n"));
+  EXPECT_EQ(cli.err(), QString());
+  const QString book = cwd.file(QStringLiteral("book.pdf"));
+  EXPECT_EQ(page_heights(book), (std::vector<double>{50, 61, 62, 70, 80}));
+  const pdf_owner pdf = open_pdf_file(book);
+  EXPECT_EQ(outline_lines(pdf.get()),
+            (std::vector<std::string>{"1.jpg->0", "2->1", ".1.jpg->1", ".2.jpg->2", ".10.jpg->3",
+                                      "3.jpg->4"}));
+}
+
+TEST(command_line, without_chapters_a_sub_folder_fails_the_run_naming_it) {
+  working_folder cwd;
+  write_chapters(cwd.make_folder(QStringLiteral("pics")));
+  cli_process cli(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--bookmarks")});
+  EXPECT_EQ(cli.finish(), 1);
+  const QString folder = QDir::toNativeSeparators(QStringLiteral("pics/2"));
+  EXPECT_TRUE(cli.err().contains(
+      QStringLiteral("entry \"%1\": it is a folder, not an image or document").arg(folder)))
+      << cli.err().toStdString();
+  EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("pics")});
+}
+
+TEST(command_line, chapters_refuse_an_empty_chapter_and_leave_the_output_as_it_was) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_chapters(pics);
+  QDir(pics).mkdir(QStringLiteral("4"));
+  const QByteArray earlier = make_pdf({{5, 5}});
+  write_bytes(cwd.file(output), earlier);
+  cli_process cli(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--chapters")});
+  EXPECT_EQ(cli.finish(), 1);
+  EXPECT_TRUE(cli.err().contains(QStringLiteral("the folder %1 has no entries")
+                                     .arg(QDir::toNativeSeparators(QStringLiteral("pics/4")))))
+      << cli.err().toStdString();
+  EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
+}
+
+TEST(command_line, the_help_offers_chapters) {
+  working_folder cwd;
+  cli_process cli(cwd.path(), {QStringLiteral("--help")});
+  ASSERT_EQ(cli.finish(), 0);
+  const QString help = cli.out().simplified();
+  EXPECT_TRUE(help.contains(
+      QStringLiteral("--chapters Bind each numbered sub-folder of FOLDER as a chapter")))
+      << help.toStdString();
+}
+
 }  // namespace
 }  // namespace quirefold::testing

@@ -262,6 +262,27 @@ std::vector<double> page_heights(const QString& pdf) {
 
 namespace {
 
+void add_outline_lines(fz_outline* item, int depth, std::vector<std::string>& into) {
+  for (; item != nullptr; item = item->next) {
+    into.push_back(std::string(size_t(depth), '.') + item->title + "->" +
+                   std::to_string(item->page.page));
+    add_outline_lines(item->down, depth + 1, into);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> outline_lines(pdf_document* doc) {
+  fz_outline* outline =
+      mupdf_call([&](fz_context* ctx) { return fz_load_outline(ctx, &doc->super); });
+  std::vector<std::string> lines;
+  add_outline_lines(outline, 0, lines);
+  fz_drop_outline(mupdf_context(), outline);
+  return lines;
+}
+
+namespace {
+
 std::string name_of(pdf_obj* obj) {
   fz_context* ctx = mupdf_context();
   if (pdf_is_array(ctx, obj)) {

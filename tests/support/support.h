@@ -77,6 +77,10 @@ void write_pages(const QString& folder, const std::vector<std::pair<QString, int
 // The heights of a PDF file's pages, rounded to whole points.
 std::vector<double> page_heights(const QString& pdf);
 
+// The items of a PDF's outline as MuPDF reads them (fz_load_outline), each
+// "title->page" (pages from 0) led by a dot for each level below the top.
+std::vector<std::string> outline_lines(pdf_document* doc);
+
 void write_bytes(const QString& path, const QByteArray& bytes);
 QByteArray read_bytes(const QString& path);
 

@@ -47,6 +47,29 @@ obj_owner write_item(pdf_document* doc, const outline_node& node, pdf_obj* paren
   return item;
 }
 
+// Links the written items `items` (object numbers), in order, below
+// `parent`, and returns how many items show below it.
+int link_items(pdf_document* doc, pdf_obj* parent, const std::vector<int>& items) {
+  obj_owner previous;
+  int shown = 0;
+  for (const int num : items) {
+    obj_owner item = pdf::reference(doc, num);
+    pdf::put(item.get(), PDF_NAME(Parent), parent);
+    if (previous == nullptr) {
+      pdf::put(parent, PDF_NAME(First), item.get());
+    } else {
+      pdf::put(previous.get(), PDF_NAME(Next), item.get());
+      pdf::put(item.get(), PDF_NAME(Prev), previous.get());
+    }
+    pdf::put(parent, PDF_NAME(Last), item.get());
+    const int below = mupdf_call(
+        [&](fz_context* ctx) { return pdf_dict_get_int(ctx, item.get(), PDF_NAME(Count)); });
+    shown += 1 + std::max(0, below);
+    previous = std::move(item);
+  }
+  return shown;
+}
+
 }  // namespace
 
 obj_owner whole_page_destination(pdf_document* doc, pdf_obj* page) {
@@ -62,30 +85,26 @@ int write_outline_item(pdf_document* doc, const outline_node& node) {
   return pdf::number(item.get());
 }
 
+int write_outline_group(pdf_document* doc, const QString& title, pdf_obj* dest,
+                        const std::vector<int>& items) {
+  const obj_owner group = pdf::new_dict_object(doc);
+  pdf::put_text(group.get(), PDF_NAME(Title), title);
+  if (dest != nullptr) {
+    pdf::put(group.get(), PDF_NAME(Dest), dest);
+  }
+  if (!items.empty()) {
+    put_count(group.get(), link_items(doc, group.get(), items));
+  }
+  return pdf::number(group.get());
+}
+
 void write_outline(pdf_document* doc, const std::vector<int>& items) {
   if (items.empty()) {
     return;
   }
   const obj_owner outlines = pdf::new_dict_object(doc);
   pdf::put(outlines.get(), PDF_NAME(Type), PDF_NAME(Outlines));
-  obj_owner previous;
-  int shown = 0;
-  for (const int num : items) {
-    obj_owner item = pdf::reference(doc, num);
-    pdf::put(item.get(), PDF_NAME(Parent), outlines.get());
-    if (previous == nullptr) {
-      pdf::put(outlines.get(), PDF_NAME(First), item.get());
-    } else {
-      pdf::put(previous.get(), PDF_NAME(Next), item.get());
-      pdf::put(item.get(), PDF_NAME(Prev), previous.get());
-    }
-    pdf::put(outlines.get(), PDF_NAME(Last), item.get());
-    const int below = mupdf_call(
-        [&](fz_context* ctx) { return pdf_dict_get_int(ctx, item.get(), PDF_NAME(Count)); });
-    shown += 1 + std::max(0, below);
-    previous = std::move(item);
-  }
-  put_count(outlines.get(), shown);
+  put_count(outlines.get(), link_items(doc, outlines.get(), items));
   pdf::put(pdf::root(doc), PDF_NAME(Outlines), outlines.get());
 }
 

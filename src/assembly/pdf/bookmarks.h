@@ -35,6 +35,13 @@ obj_owner whole_page_destination(pdf_document* doc, pdf_obj* page);
 // siblings is left to write_outline.
 int write_outline_item(pdf_document* doc, const outline_node& node);
 
+// Writes an open outline item titled `title` that leads to `dest` (null:
+// nowhere) and holds the items `items` (object numbers, written before),
+// in order, and returns its object number; as write_outline_item, its
+// place among its siblings is left to write_outline.
+int write_outline_group(pdf_document* doc, const QString& title, pdf_obj* dest,
+                        const std::vector<int>& items);
+
 // Puts the items `items` (object numbers), in order, at the top of the
 // outline of `doc`.
 void write_outline(pdf_document* doc, const std::vector<int>& items);
