@@ -15,7 +15,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.owned_file();
   const image_owner image = new_image(file);
   const image_owner stored = decoded_image(image.get());
-  add_image(pages.doc, stored.get(), file->len, pages.layout);
+  pages.made_bytes += add_image(pages.doc, stored.get(), file->len, pages.layout);
   return true;
 }
 
