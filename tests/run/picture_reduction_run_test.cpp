@@ -1,8 +1,10 @@
 // Runs with --max-dpi and --jpeg-quality: every stored picture within the
 // resolution limit at the size it is drawn, stored as asked, a JPEG under
-// the limit carried byte for byte, documents untouched; and the ten A4
-// photos that a limit of 150 dpi at quality 75 makes small.
+// the limit carried byte for byte, documents untouched, the stored bytes
+// counted in the budget; and the ten A4 photos that a limit of 150 dpi at
+// quality 75 makes small.
 
+#include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf_assembly.h"
 
 #include "support.h"
@@ -243,6 +245,35 @@ TEST(picture_reduction_run_test, a_jpeg_is_carried_unless_reencoding_makes_it_sm
     if (!row.carried) {
       EXPECT_LT(got.colour.raw.size(), source.size()) << row.name;
     }
+  }
+}
+
+struct budget_case {
+  const char* name;
+  std::optional<float> max_dpi;
+  bool counted;  // whether the reduced picture's bytes count beside the file's
+};
+
+const budget_case budget_cases[] = {
+    {"carried as it is", std::nullopt, false},
+    {"under the limit", 600.0f, false},
+    {"downsampled", 100.0f, true},
+};
+
+// What a reduced picture is stored as counts in the run's memory budget,
+// beside the entry's file.
+TEST(picture_reduction_run_test, the_stored_bytes_count_in_the_budget) {
+  for (const budget_case& row : budget_cases) {
+    const working_folder work;
+    const QString file = work.file(QStringLiteral("1.jpg"));
+    save_image(photo(600, 450, 4), file, "JPEG", 90);
+    const pdf_owner doc = new_pdf_document();
+    const size_t held = append_entry(doc.get(), file, nullptr, nullptr, nullptr, nullptr,
+                                     reducing(row.max_dpi, std::nullopt));
+    const auto size = size_t(QFileInfo(file).size());
+    const std::vector<pdf_image> images = pdf_images(doc.get());
+    ASSERT_EQ(images.size(), 1u) << row.name;
+    EXPECT_EQ(held, row.counted ? size + size_t(images[0].raw.size()) : size) << row.name;
   }
 }
 
