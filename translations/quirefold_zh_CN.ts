@@ -164,6 +164,18 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>Bind each numbered sub-folder of FOLDER as a chapter: its entries, in the order of their numbers, in its place; a sub-folder of a chapter is a chapter inside it (without this option a sub-folder fails the run). With --bookmarks, each chapter gets a bookmark named after it that holds those of its entries.</source>
         <translation>把 FOLDER 中以数字命名的每个子文件夹作为一章加入：其中的文件按编号顺序排在该子文件夹的位置；章节里的子文件夹是其中的下一级章节（不加此选项时，子文件夹会使运行失败）。与 --bookmarks 一起使用时，每章得到一个以其名称命名的书签，其中包含该章各文件的书签。</translation>
     </message>
+    <message>
+        <source>Downsample every picture drawn finer than N dots per inch, at the size its page draws it, to at most N (and more than N/2) dots per inch, averaging in linear light; none is enlarged, and one at or below N stays as it is. Without --jpeg-quality a downsampled picture is stored without loss, or as a JPEG that looks the same where its source was lossy (JPEG, lossy WebP, HEIC ...).</source>
+        <translation>将页面上绘制精度高于每英寸 N 点的图片（按其页面绘制的尺寸计）降采样到每英寸至多 N 点（且高于 N/2 点），在线性光中取平均；不放大任何图片，精度不超过 N 的图片保持原样。未给 --jpeg-quality 时，降采样后的图片无损存储；若其来源为有损编码（JPEG、有损 WebP、HEIC ……），则存为看起来相同的 JPEG。</translation>
+    </message>
+    <message>
+        <source>Store every picture as a JPEG of quality Q (1 to 100) where that is smaller than how it is stored without this option (a JPEG file is re-encoded only then), and every picture that --max-dpi downsamples as one; alpha stays a soft mask without loss.</source>
+        <translation>凡存为质量 Q（1 到 100）的 JPEG 比不用此选项时的存储更小的图片，都存为该 JPEG（JPEG 文件仅在此时重新编码）；经 --max-dpi 降采样的图片也都存为该 JPEG；透明度仍作为无损软蒙版存储。</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a JPEG quality: give a whole number from %3 to %4</source>
+        <translation>%1：“%2”不是 JPEG 质量：请给出 %3 到 %4 的整数</translation>
+    </message>
 </context>
 <context>
     <name>document</name>

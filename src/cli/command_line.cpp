@@ -8,6 +8,7 @@
 #include "assembly/pdf_assembly.h"
 #include "cli/interrupt_signals.h"
 #include "cli/layout_options.h"
+#include "cli/reduction_options.h"
 #include "platform/folder_listing.h"
 #include "platform/standard_output.h"
 #include "platform/system_error.h"
@@ -152,6 +153,7 @@ int run_command_line(int argc, char* argv[]) {
           "Explorer's verb on a folder starts it, and as a folder dropped onto the program "
           "does.")));
   add_layout_options(parser);
+  add_reduction_options(parser);
   const QCommandLineOption title_option(
       QStringLiteral("title"),
       QCoreApplication::translate("cli",
@@ -190,10 +192,15 @@ int run_command_line(int argc, char* argv[]) {
                            .arg(QStringLiteral("--title")));
   }
   QString layout_error;
-  const std::optional<page_layout> layout = read_layout(parser, layout_error);
+  std::optional<page_layout> layout = read_layout(parser, layout_error);
   if (!layout) {
     return usage_error(layout_error);
   }
+  const std::optional<picture_reduction> reduction = read_reduction(parser, layout_error);
+  if (!reduction) {
+    return usage_error(layout_error);
+  }
+  layout->reduction = *reduction;
   const QString folder = folders.front();
   // A folder the system cannot take whole (a path too long for it, a part
   // that may not be searched) is left to the run, which says why it cannot

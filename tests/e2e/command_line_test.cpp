@@ -1035,6 +1035,22 @@ INSTANTIATE_TEST_SUITE_P(
         layout_usage_case{"dpi_garbage",
                           {QStringLiteral("--dpi"), QStringLiteral("300dpi")},
                           "--dpi: \"300dpi\" is not a resolution"},
+        layout_usage_case{"max_dpi_of_zero",
+                          {QStringLiteral("--max-dpi"), QStringLiteral("0")},
+                          "--max-dpi: \"0\" is not a resolution"},
+        layout_usage_case{"max_dpi_garbage",
+                          {QStringLiteral("--max-dpi"), QStringLiteral("high")},
+                          "--max-dpi: \"high\" is not a resolution"},
+        layout_usage_case{"jpeg_quality_of_zero",
+                          {QStringLiteral("--jpeg-quality"), QStringLiteral("0")},
+                          "--jpeg-quality: \"0\" is not a JPEG quality"},
+        layout_usage_case{"jpeg_quality_over_100",
+                          {QStringLiteral("--jpeg-quality"), QStringLiteral("101")},
+                          "--jpeg-quality: \"101\" is not a JPEG quality"},
+        layout_usage_case{"jpeg_quality_twice",
+                          {QStringLiteral("--jpeg-quality"), QStringLiteral("50"),
+                           QStringLiteral("--jpeg-quality=60")},
+                          "--jpeg-quality given more than once"},
         layout_usage_case{
             "size_twice",
             {QStringLiteral("--page-size"), QStringLiteral("A4"), QStringLiteral("--page-size=A5")},
@@ -1229,9 +1245,10 @@ TEST(command_line, the_help_offers_the_layout_options) {
   ASSERT_EQ(cli.finish(), 0);
   // As one line, whatever the width it is wrapped to.
   const QString help = cli.out().simplified();
-  for (const char* option : {"--page-size <SIZE>", "--orientation <portrait|landscape|auto>",
-                             "--fit <into|fill|exact|shrink|enlarge>", "--margin <LENGTH>",
-                             "--dpi <N>", "--title <TEXT>", "No effect without --page-size"}) {
+  for (const char* option :
+       {"--page-size <SIZE>", "--orientation <portrait|landscape|auto>",
+        "--fit <into|fill|exact|shrink|enlarge>", "--margin <LENGTH>", "--dpi <N>", "--max-dpi <N>",
+        "--jpeg-quality <Q>", "--title <TEXT>", "No effect without --page-size"}) {
     EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option << "\n" << help.toStdString();
   }
 }

@@ -26,7 +26,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
       throw;
     }
   }
-  add_image(pages.doc, image.get(), file->len, pages.layout);
+  pages.made_bytes += add_image(pages.doc, image.get(), file->len, pages.layout);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "assembly/kinds/decoded_picture_page.h"
 
 #include "assembly/kinds/colour_profile.h"
+#include "assembly/kinds/decoded_pixels.h"
 #include "assembly/kinds/image_page.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/readers/picture_decoders.h"
@@ -17,32 +18,9 @@ buffer_owner new_buffer(const std::vector<unsigned char>& bytes) {
   }));
 }
 
-// An image of compressed `data` as MuPDF carries it into a PDF: JPEG, or
-// Flate with PNG predictors; `mask` its soft mask, or null.
-image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
-                         int colours, int bits, fz_image* mask) {
-  buffer_owner bytes = new_buffer(data);
-  fz_compressed_buffer* compressed =
-      mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
-  if (jpeg) {
-    compressed->params.type = FZ_IMAGE_JPEG;
-    compressed->params.u.jpeg.color_transform = -1;
-  } else {
-    compressed->params.type = FZ_IMAGE_FLATE;
-    compressed->params.u.flate.columns = width;
-    compressed->params.u.flate.colors = colours;
-    compressed->params.u.flate.predictor = 15;
-    compressed->params.u.flate.bpc = bits;
-  }
-  compressed->buffer = bytes.release();
+fz_colorspace* device_space(int colours) {
   fz_context* ctx = mupdf_context();
-  fz_colorspace* space = colours == 1 ? fz_device_gray(ctx) : fz_device_rgb(ctx);
-  // The image takes over `compressed`. No resolution is stated: MuPDF's
-  // default gives the page, as for other pictures without one.
-  return image_owner(mupdf_call([&](fz_context* c) {
-    return fz_new_image_from_compressed_buffer(c, width, height, bits, space, 0, 0, 0, 0, nullptr,
-                                               nullptr, compressed, mask);
-  }));
+  return colours == 1 ? fz_device_gray(ctx) : fz_device_rgb(ctx);
 }
 
 // MuPDF's number for an EXIF orientation: its own order of turns and
@@ -66,13 +44,13 @@ bool add_decoded_pages(entry_data& entry, entry_pages& pages) {
   pages.made_bytes += stored.colour.size() + stored.alpha.size();
   image_owner mask;
   if (!stored.alpha.empty()) {
-    mask = stored_image(stored.alpha, false, stored.width, stored.height, 1, stored.alpha_bits,
-                        nullptr);
+    mask = stored_image(stored.alpha, false, stored.width, stored.height, device_space(1),
+                        stored.alpha_bits, nullptr);
   }
   image_owner image = stored_image(stored.colour, stored.jpeg, stored.width, stored.height,
-                                   stored.colours, stored.bits, mask.get());
+                                   device_space(stored.colours), stored.bits, mask.get());
   image->orientation = mupdf_orientation(stored.orientation);
-  add_image_page(pages.doc, image.get(), pages.layout);
+  pages.made_bytes += add_image_page(pages.doc, image.get(), pages.layout);
   const QByteArray icc = stored.icc.empty()
                              ? coded_colour_profile(stored.coded)
                              : QByteArray(reinterpret_cast<const char*>(stored.icc.data()),

@@ -52,6 +52,32 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
   return flate_only(width, height, bits, colorspace, xres, yres, colour, mask.get());
 }
 
+image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
+                         fz_colorspace* colorspace, int bits, fz_image* mask) {
+  buffer_owner bytes(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, data.data(), data.size());
+  }));
+  fz_compressed_buffer* compressed =
+      mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
+  if (jpeg) {
+    compressed->params.type = FZ_IMAGE_JPEG;
+    compressed->params.u.jpeg.color_transform = -1;
+  } else {
+    compressed->params.type = FZ_IMAGE_FLATE;
+    compressed->params.u.flate.columns = width;
+    compressed->params.u.flate.colors = fz_colorspace_n(mupdf_context(), colorspace);
+    compressed->params.u.flate.predictor = 15;
+    compressed->params.u.flate.bpc = bits;
+  }
+  compressed->buffer = bytes.release();
+  // The image takes over `compressed`. No resolution is stated: MuPDF's
+  // default gives the page, as for other pictures without one.
+  return image_owner(mupdf_call([&](fz_context* c) {
+    return fz_new_image_from_compressed_buffer(c, width, height, bits, colorspace, 0, 0, 0, 0,
+                                               nullptr, nullptr, compressed, mask);
+  }));
+}
+
 void check_decodable_size(fz_image* image) {
   check_pixel_count(static_cast<std::uint64_t>(image->w), static_cast<std::uint64_t>(image->h));
 }

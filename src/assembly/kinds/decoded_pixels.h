@@ -22,6 +22,12 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
                         int yres, const std::vector<unsigned char>& colour,
                         const std::vector<unsigned char>& alpha = {});
 
+// An image of compressed `data` as MuPDF carries it into a PDF: JPEG, or
+// Flate with PNG predictors of `bits` a sample; in `colorspace`
+// (borrowed), `mask` its soft mask, or null.
+image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
+                         fz_colorspace* colorspace, int bits, fz_image* mask);
+
 // Throws when `image` has more than max_decoded_pixels.
 void check_decodable_size(fz_image* image);
 

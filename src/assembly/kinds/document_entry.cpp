@@ -49,7 +49,8 @@ void add_images(entry_data& entry, entry_pages& pages) {
     const int count = image_count(file, entry.format);
     for (int index = 0; index < count; ++index) {
       const image_owner image = load_image(file, entry.format, index);
-      add_image(pages.doc, image.get(), file->len / static_cast<size_t>(count), pages.layout);
+      pages.made_bytes +=
+          add_image(pages.doc, image.get(), file->len / static_cast<size_t>(count), pages.layout);
     }
   } catch (const mupdf_error& failure) {
     fail_damaged(failure);

@@ -192,11 +192,13 @@ void append_document(pdf_document* doc, fz_document* document, size_t size_hint)
   add_links(doc, first, links);
 }
 
-void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint,
-                          const page_layout& layout) {
+size_t append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint,
+                            const page_layout& layout) {
+  size_t made = 0;
   const buffer_owner pdfbytes = to_pdf_bytes(
-      size_hint, [&](pdf_document* scratch) { add_image_page(scratch, image, layout); });
+      size_hint, [&](pdf_document* scratch) { made = add_image_page(scratch, image, layout); });
   append_pdf_bytes(doc, pdfbytes.get(), false);
+  return made;
 }
 
 }  // namespace quirefold

@@ -19,8 +19,8 @@ document_owner open_document(fz_buffer* file, const QByteArray& magic);
 void append_document(pdf_document* doc, fz_document* document, size_t size_hint);
 
 // Adds the page of an image that MuPDF decodes after the last page of `doc`,
-// placed as `layout` says.
-void append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint,
-                          const page_layout& layout);
+// placed as `layout` says; returns what add_image_page does.
+size_t append_decoded_image(pdf_document* doc, fz_image* image, size_t size_hint,
+                            const page_layout& layout);
 
 }  // namespace quirefold

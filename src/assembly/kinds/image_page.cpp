@@ -2,6 +2,7 @@
 
 #include "assembly/kinds/decoded_pixels.h"
 #include "assembly/kinds/document_pages.h"
+#include "assembly/kinds/picture_reduction.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@ constexpr int max_image_side = 1 << 16;
 struct image_page {
   picture_place place;
   fz_matrix placement;
+  bool turned = false;  // by a quarter: the drawn width is along the image's height
 };
 
 image_page place_image(fz_image* image, const page_layout& layout) {
@@ -27,7 +29,8 @@ image_page place_image(fz_image* image, const page_layout& layout) {
       mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image); });
   picture_shape upright{image->w, image->h, xres, yres};
   // Even orientations turn the image by a quarter.
-  if (orientation != 0 && orientation % 2 == 0) {
+  const bool quarter = orientation != 0 && orientation % 2 == 0;
+  if (quarter) {
     upright = {image->h, image->w, yres, xres};
   }
   const picture_place place = place_picture(upright, layout);
@@ -40,7 +43,7 @@ image_page place_image(fz_image* image, const page_layout& layout) {
   if (drawn.x0 != 0.0f || drawn.y0 != 0.0f) {
     placement = fz_concat(placement, fz_translate(drawn.x0, drawn.y0));
   }
-  return {place, placement};
+  return {place, placement, quarter};
 }
 
 // Whether MuPDF puts the image into a PDF with its compressed data as it
@@ -65,17 +68,24 @@ void check_drawable_size(fz_image* image) {
   }
 }
 
-void add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout) {
+size_t add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout) {
   if (keeps_its_data(image)) {
-    add_image_page(doc, image, layout);
-  } else {
-    check_decodable_size(image);
-    append_decoded_image(doc, image, size, layout);
+    return add_image_page(doc, image, layout);
   }
+  check_decodable_size(image);
+  return append_decoded_image(doc, image, size, layout);
 }
 
-void add_image_page(pdf_document* doc, fz_image* image, const page_layout& layout) {
-  const image_page page = place_image(image, layout);
+size_t add_image_page(pdf_document* doc, fz_image* given, const page_layout& layout) {
+  const image_page page = place_image(given, layout);
+  // Here, where every picture's drawn size is known and every kind passes,
+  // a picture is reduced as the command line asks.
+  const float drawn_width = page.place.picture.x1 - page.place.picture.x0;
+  const float drawn_height = page.place.picture.y1 - page.place.picture.y0;
+  const image_owner reduced =
+      page.turned ? reduced_image(given, drawn_height, drawn_width, layout.reduction)
+                  : reduced_image(given, drawn_width, drawn_height, layout.reduction);
+  fz_image* const image = reduced ? reduced.get() : given;
   add_drawn_page(doc, page.place.page, [&](fz_device* device) {
     if (!page.place.clip) {
       mupdf_call([&](fz_context* ctx) {
@@ -92,6 +102,7 @@ void add_image_page(pdf_document* doc, fz_image* image, const page_layout& layou
       fz_pop_clip(ctx, device);
     });
   });
+  return reduced ? stored_bytes(reduced.get()) : 0;
 }
 
 }  // namespace quirefold

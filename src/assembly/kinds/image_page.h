@@ -14,13 +14,15 @@ namespace quirefold {
 void check_drawable_size(fz_image* image);
 
 // Adds the image's page after the last page of `doc`, as MuPDF's PDF
-// writer would make it, placed as `layout` says.
-void add_image_page(pdf_document* doc, fz_image* image, const page_layout& layout);
+// writer would make it, placed and reduced as `layout` says. Returns the
+// bytes a reduced picture was stored as (0: the image as it is), for the
+// run's memory budget.
+size_t add_image_page(pdf_document* doc, fz_image* image, const page_layout& layout);
 
 // Adds the page of an image entry of `size` bytes: drawn into `doc`
 // directly where MuPDF puts its compressed data into a PDF as it is (JPEG,
 // Flate), else made by MuPDF's PDF writer from its decoded pixels; placed
-// as `layout` says either way.
-void add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout);
+// as `layout` says either way. Returns what add_image_page does.
+size_t add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout);
 
 }  // namespace quirefold

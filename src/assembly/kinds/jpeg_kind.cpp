@@ -71,7 +71,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
   } else if (plan.inverted) {
     image = with_inverted_decode(image.get());
   }
-  add_image(pages.doc, image.get(), file->len, pages.layout);
+  pages.made_bytes += add_image(pages.doc, image.get(), file->len, pages.layout);
   return true;
 }
 

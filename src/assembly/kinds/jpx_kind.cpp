@@ -18,7 +18,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
   // for some shapes takes OpenJPEG seconds.
   check_drawable_size(image.get());
   const image_owner stored = decoded_image(image.get());
-  add_image(pages.doc, stored.get(), file->len, pages.layout);
+  pages.made_bytes += add_image(pages.doc, stored.get(), file->len, pages.layout);
   return true;
 }
 

@@ -16,7 +16,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
   fz_buffer* const file = entry.owned_file();
   if (is_single_image(file, entry.format)) {
     const image_owner image = new_image(file);
-    add_image(pages.doc, image.get(), file->len, pages.layout);
+    pages.made_bytes += add_image(pages.doc, image.get(), file->len, pages.layout);
     return true;
   }
   // Several pictures that carry a PDF header too are read as the PDF.
@@ -24,8 +24,9 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
     return false;
   }
   // MuPDF's image document shows every picture of such a file; each is
-  // placed on its page as a picture of its own where a layout asks.
-  if (pages.layout.is_default()) {
+  // placed on its page (and reduced) as a picture of its own where the
+  // command line asks.
+  if (pages.layout.is_default() && pages.layout.reduction.is_default()) {
     add_document(entry, pages, QByteArrayLiteral("image/tiff"));
   } else {
     add_images(entry, pages);

@@ -113,7 +113,7 @@ bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_PNG; 
 
 bool add_pages(entry_data& entry, entry_pages& pages) {
   const image_owner image = png_image(entry.file.get(), pages.checks);
-  add_image(pages.doc, image.get(), entry.file->len, pages.layout);
+  pages.made_bytes += add_image(pages.doc, image.get(), entry.file->len, pages.layout);
   return true;
 }
 

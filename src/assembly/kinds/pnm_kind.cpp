@@ -31,7 +31,7 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
                                                    : fz_device_cmyk(ctx);
     const image_owner image =
         flate_image(pnm.width, pnm.height, pnm.bits, colorspace, 0, 0, pnm.colour, pnm.alpha);
-    add_image_page(pages.doc, image.get(), pages.layout);
+    pages.made_bytes += add_image_page(pages.doc, image.get(), pages.layout);
   }
   return !maps->empty();
 }

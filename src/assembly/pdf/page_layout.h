@@ -32,12 +32,23 @@ enum class picture_fit {
   enlarge,  // as into where it is smaller both ways, else at its own size
 };
 
+// How pictures are made smaller than their files keep them; by default
+// not at all. It goes with the layout because the size a picture is drawn
+// at decides its resolution.
+struct picture_reduction {
+  std::optional<float> max_dpi;     // none: every pixel kept
+  std::optional<int> jpeg_quality;  // 1 to 100; none: stored as without it
+
+  bool is_default() const { return !max_dpi && !jpeg_quality; }
+};
+
 struct page_layout {
   std::optional<page_extent> page_size;  // none: each page is its picture's size
   page_orientation orientation = page_orientation::portrait;
   picture_fit fit = picture_fit::into;
   float margin = 0.0f;       // in points, on every side
   std::optional<float> dpi;  // none: each picture at the resolution its file states
+  picture_reduction reduction;
 
   // Whether pictures are placed as without any option. Orientation and fit
   // act only on a page size, so they do not count without one.

@@ -1,0 +1,133 @@
+#include "assembly/readers/picture_resampling.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace quirefold {
+
+namespace {
+
+// Hand-written rather than QImage::scaled: Qt averages the coded values,
+// not light, knows no CMYK in Qt 6.4, and is not in this layer; an exact
+// box average is short.
+
+// Where each output sample along one side takes its source samples from:
+// the first and the weight of each, the weights of one output summing to 1.
+struct span_weights {
+  std::vector<int> first;
+  std::vector<int> count;
+  std::vector<float> weights;  // `count` of them for each output, in order
+  std::vector<size_t> offset;
+};
+
+span_weights weights_of(int from, int to) {
+  span_weights side;
+  const double scale = static_cast<double>(from) / to;
+  for (int out = 0; out < to; ++out) {
+    const double start = out * scale;
+    const double end = std::min(static_cast<double>(from), (out + 1) * scale);
+    const int first = static_cast<int>(std::floor(start));
+    const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
+    side.first.push_back(first);
+    side.count.push_back(last - first + 1);
+    side.offset.push_back(side.weights.size());
+    for (int at = first; at <= last; ++at) {
+      const double covered = std::min(end, at + 1.0) - std::max(start, static_cast<double>(at));
+      side.weights.push_back(static_cast<float>(covered / scale));
+    }
+  }
+  return side;
+}
+
+const std::array<float, 256>& linear_of_srgb() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> values{};
+    for (int i = 0; i < 256; ++i) {
+      const double v = i / 255.0;
+      values[static_cast<size_t>(i)] =
+          static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return values;
+  }();
+  return table;
+}
+
+// Linear light back to sRGB through a table: fine enough steps that every
+// coded value is reached, without a power a sample.
+constexpr int linear_steps = 1 << 16;
+
+const std::vector<unsigned char>& srgb_of_linear_table() {
+  static const std::vector<unsigned char> table = [] {
+    std::vector<unsigned char> values(linear_steps + 1);
+    for (int i = 0; i <= linear_steps; ++i) {
+      const double v = static_cast<double>(i) / linear_steps;
+      const double coded = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+      values[static_cast<size_t>(i)] = static_cast<unsigned char>(std::lround(coded * 255.0));
+    }
+    return values;
+  }();
+  return table;
+}
+
+}  // namespace
+
+pixel_size reduced_size(pixel_size source, double drawn_width, double drawn_height,
+                        double max_dpi) {
+  // A hair over the whole pixel still counts as it, so that a page made
+  // at exactly `max_dpi` keeps its pixels despite float rounding.
+  constexpr double rounding = 1e-4;
+  const auto side = [&](int pixels, double inches) {
+    const double most = std::floor(inches * max_dpi + rounding);
+    return std::clamp(static_cast<int>(std::min<double>(most, pixels)), 1, std::max(1, pixels));
+  };
+  return {side(source.width, drawn_width), side(source.height, drawn_height)};
+}
+
+std::vector<unsigned char> area_average(std::span<const unsigned char> samples, pixel_size from,
+                                        int channels, pixel_size to, bool linear) {
+  const span_weights across = weights_of(from.width, to.width);
+  const span_weights down = weights_of(from.height, to.height);
+  const std::array<float, 256>& to_linear = linear_of_srgb();
+  const std::vector<unsigned char>& to_srgb = srgb_of_linear_table();
+  const auto in_row = static_cast<size_t>(from.width) * static_cast<size_t>(channels);
+  const auto out_row = static_cast<size_t>(to.width) * static_cast<size_t>(channels);
+  std::vector<unsigned char> result(out_row * static_cast<size_t>(to.height));
+  std::vector<float> narrowed(out_row);  // one source row, averaged across
+  std::vector<float> sum(out_row);
+  for (int y = 0; y < to.height; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const size_t y_at = static_cast<size_t>(y);
+    for (int k = 0; k < down.count[y_at]; ++k) {
+      const float row_weight = down.weights[down.offset[y_at] + static_cast<size_t>(k)];
+      const unsigned char* row =
+          samples.data() + static_cast<size_t>(down.first[y_at] + k) * in_row;
+      std::fill(narrowed.begin(), narrowed.end(), 0.0f);
+      for (int x = 0; x < to.width; ++x) {
+        const size_t x_at = static_cast<size_t>(x);
+        float* out = &narrowed[x_at * static_cast<size_t>(channels)];
+        for (int j = 0; j < across.count[x_at]; ++j) {
+          const float weight = across.weights[across.offset[x_at] + static_cast<size_t>(j)];
+          const unsigned char* pixel =
+              row + static_cast<size_t>(across.first[x_at] + j) * static_cast<size_t>(channels);
+          for (int c = 0; c < channels; ++c) {
+            out[c] += weight * (linear ? to_linear[pixel[c]] : pixel[c] / 255.0f);
+          }
+        }
+      }
+      for (size_t i = 0; i < out_row; ++i) {
+        sum[i] += row_weight * narrowed[i];
+      }
+    }
+    unsigned char* out = result.data() + y_at * out_row;
+    for (size_t i = 0; i < out_row; ++i) {
+      const float value = std::clamp(sum[i], 0.0f, 1.0f);
+      out[i] = linear ? to_srgb[static_cast<size_t>(std::lround(value * linear_steps))]
+                      : static_cast<unsigned char>(std::lround(value * 255.0f));
+    }
+  }
+  return result;
+}
+
+}  // namespace quirefold
