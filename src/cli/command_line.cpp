@@ -187,11 +187,10 @@ int run_command_line(int argc, char* argv[]) {
   if (parser.values(output_option).size() > 1) {
     return usage_error(QCoreApplication::translate("cli", "-o given more than once"));
   }
-  if (parser.values(title_option).size() > 1) {
-    return usage_error(QCoreApplication::translate("cli", "%1 given more than once")
-                           .arg(QStringLiteral("--title")));
-  }
   QString layout_error;
+  if (!given_at_most_once(parser, {QStringLiteral("title")}, layout_error)) {
+    return usage_error(layout_error);
+  }
   std::optional<page_layout> layout = read_layout(parser, layout_error);
   if (!layout) {
     return usage_error(layout_error);

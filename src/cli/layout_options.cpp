@@ -219,12 +219,37 @@ void add_layout_options(QCommandLineParser& parser) {
       QStringLiteral("N")));
 }
 
-std::optional<page_layout> read_layout(const QCommandLineParser& parser, QString& error) {
-  for (const QString& name : {page_size_name, orientation_name, fit_name, margin_name, dpi_name}) {
+bool given_at_most_once(const QCommandLineParser& parser, std::initializer_list<QString> names,
+                        QString& error) {
+  for (const QString& name : names) {
     if (parser.values(name).size() > 1) {
       error = QCoreApplication::translate("cli", "%1 given more than once").arg(option(name));
-      return std::nullopt;
+      return false;
     }
+  }
+  return true;
+}
+
+bool read_dpi_option(const QCommandLineParser& parser, const QString& name,
+                     std::optional<float>& dpi, QString& error) {
+  const auto text = value_of(parser, name);
+  if (!text) {
+    return true;
+  }
+  dpi = parse_dpi(*text);
+  if (!dpi) {
+    error = QCoreApplication::translate(
+                "cli", "%1: \"%2\" is not a resolution: give dots per inch, a number over 0 (300)")
+                .arg(option(name), *text);
+    return false;
+  }
+  return true;
+}
+
+std::optional<page_layout> read_layout(const QCommandLineParser& parser, QString& error) {
+  if (!given_at_most_once(
+          parser, {page_size_name, orientation_name, fit_name, margin_name, dpi_name}, error)) {
+    return std::nullopt;
   }
   page_layout layout;
   if (const auto text = value_of(parser, page_size_name)) {
@@ -298,15 +323,8 @@ std::optional<page_layout> read_layout(const QCommandLineParser& parser, QString
       return std::nullopt;
     }
   }
-  if (const auto text = value_of(parser, dpi_name)) {
-    layout.dpi = parse_dpi(*text);
-    if (!layout.dpi) {
-      error =
-          QCoreApplication::translate(
-              "cli", "%1: \"%2\" is not a resolution: give dots per inch, a number over 0 (300)")
-              .arg(option(dpi_name), *text);
-      return std::nullopt;
-    }
+  if (!read_dpi_option(parser, dpi_name, layout.dpi, error)) {
+    return std::nullopt;
   }
   return layout;
 }

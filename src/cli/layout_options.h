@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 namespace quirefold {
@@ -28,6 +29,16 @@ std::optional<float> parse_dpi(const QString& text);
 
 std::optional<page_orientation> parse_orientation(const QString& text);
 std::optional<picture_fit> parse_fit(const QString& text);
+
+// Whether each option of `names` was given once at most; `error` says
+// which was given more often otherwise.
+bool given_at_most_once(const QCommandLineParser& parser, std::initializer_list<QString> names,
+                        QString& error);
+
+// The resolution that option `name` gives, where it is given; false where
+// its value is none, `error` then saying so.
+bool read_dpi_option(const QCommandLineParser& parser, const QString& name,
+                     std::optional<float>& dpi, QString& error);
 
 // Adds the layout's options to `parser`, in the order the help lists them.
 void add_layout_options(QCommandLineParser& parser);

@@ -53,23 +53,10 @@ void add_reduction_options(QCommandLineParser& parser) {
 }
 
 std::optional<picture_reduction> read_reduction(const QCommandLineParser& parser, QString& error) {
-  for (const QString& name : {max_dpi_name, jpeg_quality_name}) {
-    if (parser.values(name).size() > 1) {
-      error = QCoreApplication::translate("cli", "%1 given more than once").arg(option(name));
-      return std::nullopt;
-    }
-  }
   picture_reduction reduction;
-  if (parser.isSet(max_dpi_name)) {
-    const QString text = parser.value(max_dpi_name);
-    reduction.max_dpi = parse_dpi(text);
-    if (!reduction.max_dpi) {
-      error =
-          QCoreApplication::translate(
-              "cli", "%1: \"%2\" is not a resolution: give dots per inch, a number over 0 (300)")
-              .arg(option(max_dpi_name), text);
-      return std::nullopt;
-    }
+  if (!given_at_most_once(parser, {max_dpi_name, jpeg_quality_name}, error) ||
+      !read_dpi_option(parser, max_dpi_name, reduction.max_dpi, error)) {
+    return std::nullopt;
   }
   if (parser.isSet(jpeg_quality_name)) {
     const QString text = parser.value(jpeg_quality_name);

@@ -24,17 +24,6 @@ namespace {
 
 const QString output = QString::fromLatin1(output_file_name);
 
-QList<QMessageBox*> failure_boxes() {
-  QList<QMessageBox*> shown;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box != nullptr && box->objectName() == QLatin1String("failure_box") && box->isVisible()) {
-      shown.push_back(box);
-    }
-  }
-  return shown;
-}
-
 bool has_chinese(const QString& text) {
   for (const QChar c : text) {
     if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) {

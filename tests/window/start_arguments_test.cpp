@@ -13,17 +13,6 @@
 namespace quirefold::testing {
 namespace {
 
-// The failure box the window shows, or null.
-QMessageBox* failure_box() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box != nullptr && box->objectName() == QLatin1String("failure_box") && box->isVisible()) {
-      return box;
-    }
-  }
-  return nullptr;
-}
-
 struct start_case {
   const char* name;
   QStringList paths;    // relative to the test folder
@@ -53,8 +42,8 @@ TEST_P(start_arguments_test, chooses_the_folder_of_what_it_was_started_with) {
   choose_started_with(paths);
 
   if (GetParam().chosen == nullptr) {
-    QMessageBox* box = failure_box();
-    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(failure_boxes().size(), 1);
+    QMessageBox* box = failure_boxes().front();
     EXPECT_TRUE(box->text().contains(QLatin1String(GetParam().refusal)))
         << box->text().toStdString();
     EXPECT_TRUE(dirname.isEmpty());
@@ -62,7 +51,7 @@ TEST_P(start_arguments_test, chooses_the_folder_of_what_it_was_started_with) {
     return;
   }
   const QString folder = QDir::toNativeSeparators(cwd.file(QLatin1String(GetParam().chosen)));
-  EXPECT_EQ(failure_box(), nullptr);
+  EXPECT_TRUE(failure_boxes().isEmpty());
   EXPECT_EQ(dirname, folder);
   EXPECT_EQ(text1->toPlainText(), folder);
   EXPECT_EQ(QDir::currentPath(), cwd.file(QStringLiteral("album")));

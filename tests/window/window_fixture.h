@@ -3,6 +3,9 @@
 #include "ui/folder_choice.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,18 @@
 #include <memory>
 
 namespace quirefold::testing {
+
+// The failure boxes the window shows.
+inline QList<QMessageBox*> failure_boxes() {
+  QList<QMessageBox*> shown;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->objectName() == QLatin1String("failure_box") && box->isVisible()) {
+      shown.push_back(box);
+    }
+  }
+  return shown;
+}
 
 // A fresh main window for each test, with the real folder chooser restored
 // afterwards.
