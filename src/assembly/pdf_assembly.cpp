@@ -4,15 +4,18 @@
 #include "assembly/chapters.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
+#include "assembly/page_recognition.h"
 #include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/run_outline.h"
+#include "platform/language_data.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -65,9 +68,16 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   size_t held = 0;
   // Written with each entry, gathered under the outline's root at the end.
   run_outline outline(std::move(listed.chapters), options.marks == bookmarks::of_every_entry);
+  qsizetype index = 0;
+  // Each entry not reached yet counted as one page.
+  page_recognition recognition(
+      options.recognition_languages, language_data_folder(), [&](int done) {
+        const qsizetype unread = std::max<qsizetype>(0, entries.size() - index - 1);
+        progress.recognised(done, done + recognition.pages_in_flight() + static_cast<int>(unread));
+      });
   // Declared last, so that its workers stop first when the run fails.
   picture_decoding pictures(entries, options.storage);
-  for (qsizetype index = 0; index < entries.size(); ++index) {
+  for (; index < entries.size(); ++index) {
     const QString& img = entries[index];
     try {
       throw_if_interrupted();
@@ -77,12 +87,21 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       outline.reached(doc.get(), index);
       const int first_page = pdf::claimed_pages(doc.get());
       int item = 0;
-      held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures, options.layout);
+      bool document = false;
+      held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures, options.layout,
+                           &document);
+      if (!document) {
+        recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
+      }
       if (item == 0 && options.marks == bookmarks::of_every_entry) {
         item = mark_entry(doc.get(), QFileInfo(img).fileName(), first_page);
       }
       if (item != 0) {
         outline.add(item);
+      }
+      if (held >= memory_budget) {
+        // Every layer in before the pages are written.
+        recognition.finish(doc.get());
       }
     } catch (...) {
       checks.finish();
@@ -97,6 +116,12 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       release_mapped(mapped);
       held = 0;
     }
+  }
+  try {
+    recognition.finish(doc.get());
+  } catch (...) {
+    checks.finish();
+    throw;
   }
   checks.finish();
   const std::vector<int> items = outline.finish(doc.get());

@@ -44,6 +44,12 @@ class run_progress {
   virtual void started() {}
   // `entry`, as page_order names it, is about to be converted.
   virtual void adding(const QString& entry) { static_cast<void>(entry); }
+  // With text recognition: `done` picture pages have their text, of the
+  // `expected` the run will have, as far as it can tell yet.
+  virtual void recognised(int done, int expected) {
+    static_cast<void>(done);
+    static_cast<void>(expected);
+  }
   // The output is in place.
   virtual void finished() {}
 };
@@ -66,6 +72,9 @@ struct run_options {
   page_layout layout;
   // The document's title; empty: it has none.
   QString title;
+  // The languages whose text is recognised on the picture pages and laid
+  // over them, invisible, in Tesseract's form ("chi_sim+eng"); empty: none.
+  QString recognition_languages;
 };
 
 // Binds every entry of `img_dir` (empty: the working directory), in page

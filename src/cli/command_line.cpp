@@ -8,14 +8,17 @@
 #include "assembly/pdf_assembly.h"
 #include "cli/interrupt_signals.h"
 #include "cli/layout_options.h"
+#include "cli/ocr_options.h"
 #include "cli/reduction_options.h"
 #include "platform/folder_listing.h"
+#include "platform/language_data.h"
 #include "platform/standard_output.h"
 #include "platform/system_error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -72,18 +75,82 @@ QString folder_name(const QString& folder) {
   return QFileInfo(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())).fileName();
 }
 
-// The run as the command line prints it: each line goes out at once.
+// Minutes and seconds, or hours too.
+QString duration(qint64 milliseconds) {
+  const qint64 seconds = milliseconds / 1000;
+  return seconds >= 3600
+             ? QStringLiteral("%1:%2:%3")
+                   .arg(seconds / 3600)
+                   .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+             : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The run as the command line prints it: each line goes out at once. On
+// a terminal, text recognition keeps one line on standard error up to
+// date, taken away before each panel line and put back after it.
 class printed_progress : public run_progress {
  public:
   printed_progress(FILE* panel, QString output) : panel_(panel), output_(std::move(output)) {}
 
-  void started() override { print(panel_, run_start_text()); }
-  void adding(const QString& entry) override { print(panel_, entry + u'\n'); }
-  void finished() override { print(panel_, run_closing_text(output_) + u'\n'); }
+  void started() override {
+    clock_.start();
+    print(panel_, run_start_text());
+  }
+  void adding(const QString& entry) override { panel_line(entry); }
+  void recognised(int done, int expected) override {
+    if (!standard_error_is_terminal()) {
+      return;
+    }
+    const qint64 elapsed = clock_.elapsed();
+    QString line = QCoreApplication::translate("cli", "Recognising text: %1 of %2 pages, %3")
+                       .arg(done)
+                       .arg(expected)
+                       .arg(duration(elapsed));
+    if (done > 0 && expected > done) {
+      line += QCoreApplication::translate("cli", ", about %1 left")
+                  .arg(duration(elapsed * (expected - done) / done));
+    }
+    status_ = line;
+    show_status();
+  }
+  void finished() override {
+    status_.clear();
+    panel_line(run_closing_text(output_));
+  }
+  ~printed_progress() override {
+    // A failed run's reason starts on a line of its own.
+    if (shown_ > 0) {
+      print(stderr, QStringLiteral("\n"));
+    }
+  }
 
  private:
+  void panel_line(const QString& text) {
+    clear_status();
+    print(panel_, text + u'\n');
+    show_status();
+  }
+  void clear_status() {
+    if (shown_ > 0) {
+      print(stderr, u'\r' + QString(shown_, u' ') + u'\r');
+      shown_ = 0;
+    }
+  }
+  void show_status() {
+    if (status_.isEmpty()) {
+      return;
+    }
+    clear_status();
+    print(stderr, status_);
+    shown_ = status_.size() * 2;  // wide characters take two columns
+  }
+
   FILE* panel_;
   QString output_;  // as the user named it
+  QElapsedTimer clock_;
+  QString status_;       // the recognition's line, empty: none
+  qsizetype shown_ = 0;  // columns of it on the terminal now
 };
 
 }  // namespace
@@ -154,6 +221,7 @@ int run_command_line(int argc, char* argv[]) {
           "does.")));
   add_layout_options(parser);
   add_reduction_options(parser);
+  add_ocr_option(parser);
   const QCommandLineOption title_option(
       QStringLiteral("title"),
       QCoreApplication::translate("cli",
@@ -165,7 +233,7 @@ int run_command_line(int argc, char* argv[]) {
       QCoreApplication::translate("cli", "FOLDER"),
       QCoreApplication::translate("cli", "The folder of numbered images."));
 
-  if (!parser.parse(QCoreApplication::arguments())) {
+  if (!parser.parse(with_ocr_default(QCoreApplication::arguments()))) {
     return usage_error(parser.errorText());
   }
   if (parser.isSet(help) || parser.isSet(help_all)) {
@@ -200,6 +268,11 @@ int run_command_line(int argc, char* argv[]) {
     return usage_error(layout_error);
   }
   layout->reduction = *reduction;
+  // Before anything is read: a language that is not there is a usage error.
+  const std::optional<QString> languages = read_ocr(parser, language_data_folder(), layout_error);
+  if (!languages) {
+    return usage_error(layout_error);
+  }
   const QString folder = folders.front();
   // A folder the system cannot take whole (a path too long for it, a part
   // that may not be searched) is left to the run, which says why it cannot
@@ -243,6 +316,7 @@ int run_command_line(int argc, char* argv[]) {
         parser.isSet(lossless_option) ? picture_storage::lossless : picture_storage::compact;
     options.layout = *layout;
     options.title = parser.isSet(title_option) ? parser.value(title_option) : folder_name(folder);
+    options.recognition_languages = *languages;
     bind_folder(folder, written, progress, options);
   });
   if (!replaced_entry.isEmpty()) {

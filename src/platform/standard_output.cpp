@@ -29,4 +29,12 @@ bool standard_output_is_terminal() {
 #endif
 }
 
+bool standard_error_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 }  // namespace quirefold

@@ -13,4 +13,10 @@ void prepare_standard_output();
 // the screen.
 bool standard_output_is_terminal();
 
+// Whether standard error is a terminal, where a line may be written over.
+bool standard_error_is_terminal();
+
+// Whether standard error is a terminal, where a line may be written over.
+bool standard_error_is_terminal();
+
 }  // namespace quirefold

@@ -12,6 +12,7 @@ namespace {
 bool recognises(const entry_data&) { return true; }
 
 bool add_pages(entry_data& entry, entry_pages& pages) {
+  pages.document = true;
   add_document(entry, pages, entry.name.toUtf8());
   return true;
 }

@@ -36,7 +36,8 @@ const entry_kind* const kinds[] = {
 };
 
 size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
-                 picture_decoding* pictures, const page_layout& layout, int& outline_item) {
+                 picture_decoding* pictures, const page_layout& layout, int& outline_item,
+                 bool& document) {
   entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
   data.format = image_format(data.file.get());
   const size_t size = data.file->len;
@@ -52,6 +53,7 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pi
     }
   }
   outline_item = pages.outline_item;
+  document = pages.document;
   return size + pages.made_bytes;
 }
 
@@ -80,15 +82,19 @@ void fail_entry(const QString& entry, const QString& reason) {
 
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
                     pixel_checks* checks, int* outline_item, picture_decoding* pictures,
-                    const page_layout& layout) {
+                    const page_layout& layout, bool* document) {
   try {
     if (checks != nullptr) {
       checks->start_entry(entry);
     }
     int item = 0;
-    const size_t size = add_entry(doc, entry, keep, checks, pictures, layout, item);
+    bool of_document = false;
+    const size_t size = add_entry(doc, entry, keep, checks, pictures, layout, item, of_document);
     if (outline_item != nullptr) {
       *outline_item = item;
+    }
+    if (document != nullptr) {
+      *document = of_document;
     }
     return size;
   } catch (const std::exception& failure) {

@@ -23,13 +23,16 @@ namespace quirefold {
 // With `pictures`, a picture of the kinds decoded here comes from its
 // decoding ahead, stored as it says; without, it is decoded here and kept
 // compact. Each picture's page is placed as `layout` says.
+// With `document`, that says whether the pages are a document's (PDF and
+// the other documents), which bring their own text, or pictures.
 // Returns the bytes the entry holds in memory: its size, and what a
 // decoded picture of it was stored as.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
 size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
                     pixel_checks* checks = nullptr, int* outline_item = nullptr,
-                    picture_decoding* pictures = nullptr, const page_layout& layout = {});
+                    picture_decoding* pictures = nullptr, const page_layout& layout = {},
+                    bool* document = nullptr);
 
 // The report of an entry that cannot go in: the entry and why.
 [[noreturn]] void fail_entry(const QString& entry, const QString& reason);

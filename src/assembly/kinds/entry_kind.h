@@ -32,8 +32,9 @@ struct entry_data {
 // Where an entry's pages go.
 struct entry_pages {
   pdf_document* doc;
-  pixel_checks* checks;  // null: every check runs before the entry ends
-  int outline_item = 0;  // an outline item the entry brought, not yet placed
+  pixel_checks* checks;   // null: every check runs before the entry ends
+  int outline_item = 0;   // an outline item the entry brought, not yet placed
+  bool document = false;  // the pages are a document's, not pictures
   // The run's decoding ahead of the pictures decoded here; null: each is
   // decoded when its turn comes, stored as `storage` says.
   picture_decoding* pictures = nullptr;

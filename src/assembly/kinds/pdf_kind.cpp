@@ -11,6 +11,7 @@ namespace {
 bool recognises(const entry_data& entry) { return looks_like_pdf(entry.file.get()); }
 
 bool add_pages(entry_data& entry, entry_pages& pages) {
+  pages.document = true;
   add_document(entry, pages, QByteArrayLiteral("application/pdf"));
   return true;
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+// The invisible text of a run's picture pages, recognised on every core
+// while the run goes on. The run hands each page over as it is made: the
+// page is drawn for the recognizer there and then, its layer's objects
+// reserved, and the text written in once a worker has read it. What is in
+// flight is bounded, and the objects are numbered when the page is made,
+// so the file comes out the same whichever worker finishes first.
+
+#include "assembly/pdf/text_layer.h"
+#include "assembly/readers/text_recognition.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quirefold {
+
+class page_recognition {
+ public:
+  // Reads `languages` with the data of `folder`; empty `languages`: no
+  // page gets a layer. `recognised` is told the pages done so far, on the
+  // run's thread, whenever that number grows.
+  page_recognition(const QString& languages, const QString& folder,
+                   std::function<void(int done)> recognised = {});
+  page_recognition(const page_recognition&) = delete;
+  page_recognition& operator=(const page_recognition&) = delete;
+  // Stops the workers, dropping what is not written yet.
+  ~page_recognition();
+
+  bool enabled() const { return !languages_.isEmpty(); }
+  int pages_done() const { return done_; }
+  int pages_in_flight() const { return static_cast<int>(jobs_.size()); }
+
+  // Pages `first` to `end` - 1 of `doc` are the pictures of `entry`: each
+  // gets its layer. Waits while too many are in flight.
+  void add_pages(pdf_document* doc, int first, int end, const QString& entry);
+
+  // Writes every layer still to come into `doc`: before `doc` is written
+  // out. Throws, naming its entry, for a page the recognizer failed on.
+  void finish(pdf_document* doc);
+
+ private:
+  struct job {
+    int stream = 0;
+    QString entry;
+    grey_picture picture;
+    fz_matrix to_page{};  // the picture's pixels to the page's user space
+    bool started = false;
+    bool done = false;
+    std::vector<recognised_line> lines;
+    QString failure;
+  };
+  void work();
+  // Writes the finished jobs at the front into `doc`; with `all`, waits
+  // until no job is left, else until at most `keep` are.
+  void write_done(pdf_document* doc, size_t keep);
+
+  const QString languages_;
+  const QString folder_;
+  const std::function<void(int)> recognised_;
+  text_layer_objects shared_;
+  int done_ = 0;
+  size_t most_in_flight_ = 1;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<job>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The lines of `lines`, read off a picture whose pixels `to_page` takes to
+// its page, as the page's text layer lays them.
+std::vector<text_layer_line> page_lines(const std::vector<recognised_line>& lines,
+                                        fz_matrix to_page);
+
+}  // namespace quirefold
