@@ -4,23 +4,28 @@
 //                                    what is there already is kept)
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
+//                                    (a set named ocr_* with --ocr's default
+//                                    text recognition)
 
 #include "assembly/page_order.h"
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/pdf_assembly.h"
 #include "peak_memory.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -90,6 +95,47 @@ bool write_set(const QString& folder, int count, const char* format, int quality
         !QFile::rename(path + QStringLiteral(".part"), path)) {
       std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
                    qPrintable(writer.errorString()));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Pages of printed Chinese and English text, A4 at 300 dpi, for text
+// recognition: lines of a few sentences in turn, each page starting at
+// another, drawn in Noto Sans CJK.
+bool write_text_set(const QString& folder, int count) {
+  static const char* const sentences[] = {
+      "人工智能正在改变我们的生活方式，也改变着我们工作的方法。",
+      "科学技术的发展使城市交通更加便利，人们出行的时间越来越短。",
+      "The quick brown fox jumps over the lazy dog, again and again.",
+      "教育是国家发展的基础，学校应当培养学生独立思考的能力。",
+      "Invoice number 2048 is due within fifteen working days.",
+      "这份合同自双方签字之日起生效，有效期为三年，可以续签。",
+  };
+  QDir().mkpath(folder);
+  for (int i = 1; i <= count; ++i) {
+    const QString path = QStringLiteral("%1/%2.png").arg(folder).arg(i);
+    if (QFileInfo::exists(path)) {
+      continue;
+    }
+    QImage page(2480, 3508, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    {
+      QPainter painter(&page);
+      QFont font(QStringLiteral("Noto Sans CJK SC"));
+      font.setPixelSize(46);  // 11 points
+      painter.setFont(font);
+      for (int line = 0; line < 40; ++line) {
+        painter.drawText(200, 260 + line * 78,
+                         QString::fromUtf8(sentences[(line + i) % std::size(sentences)]));
+      }
+    }
+    if (!page.save(path + QStringLiteral(".part"), "PNG") ||
+        !QFile::rename(path + QStringLiteral(".part"), path)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return false;
     }
   }
@@ -175,7 +221,8 @@ int generate(const QString& cache) {
       write_set(cache + QStringLiteral("/small100"), 100, "PNG", -1, photo, 160, 120) &&
       write_set(cache + QStringLiteral("/small1000"), 1000, "PNG", -1, photo, 160, 120) &&
       write_document_set(cache + QStringLiteral("/pdf1000"), 1000) &&
-      write_document_set(cache + QStringLiteral("/pdf10000"), 10000);
+      write_document_set(cache + QStringLiteral("/pdf10000"), 10000) &&
+      write_text_set(cache + QStringLiteral("/ocr_text20"), 20);
   return ok ? 0 : 1;
 }
 
@@ -184,10 +231,19 @@ int bind(const QString& set, const QString& output) {
   for (const QString& entry : quirefold::page_order(set)) {
     input_bytes += std::uint64_t(QFileInfo(entry).size());
   }
-  int pages = 0;
+  struct counted : quirefold::run_progress {
+    void adding(const QString&) override { ++pages; }
+    int pages = 0;
+  } progress;
+  // The sets of text pages are bound with text recognition.
+  quirefold::run_options options;
+  if (QFileInfo(set).fileName().startsWith(QLatin1String("ocr_"))) {
+    options.recognition_languages = QStringLiteral("chi_sim+eng");
+  }
   QElapsedTimer clock;
   clock.start();
-  quirefold::bind_folder(set, output, [&pages](const QString&) { ++pages; });
+  quirefold::bind_folder(set, output, progress, options);
+  const int pages = progress.pages;
   const double seconds = double(clock.nsecsElapsed()) / 1e9;
   std::printf("seconds=%.4f pages=%d input_bytes=%llu output_bytes=%llu peak_rss=%llu\n", seconds,
               pages, static_cast<unsigned long long>(input_bytes),
@@ -199,7 +255,12 @@ int bind(const QString& set, const QString& output) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  // Text is drawn for the recognition sets: a QGuiApplication, with no
+  // display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QGuiApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   try {
     if (args.size() == 3 && args[1] == QLatin1String("generate")) {

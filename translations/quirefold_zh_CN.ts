@@ -176,6 +176,34 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>%1: &quot;%2&quot; is not a JPEG quality: give a whole number from %3 to %4</source>
         <translation>%1：“%2”不是 JPEG 质量：请给出 %3 到 %4 的整数</translation>
     </message>
+    <message>
+        <source>Recognising text: %1 of %2 pages, %3</source>
+        <translation>正在识别文字：第 %1 页，共 %2 页，用时 %3</translation>
+    </message>
+    <message>
+        <source>, about %1 left</source>
+        <translation>，约剩 %1</translation>
+    </message>
+    <message>
+        <source>Recognise the text of every picture page and lay it over the page, invisible, so that the PDF can be searched and its text copied; the page looks as it did. LANGS are Tesseract&apos;s languages joined by + (default, with --ocr alone: %1; chi_sim_vert for vertical Chinese). Documents keep their own text.</source>
+        <translation>识别每个图片页面上的文字，并以不可见的文字层覆盖在页面上，使 PDF 可以搜索、文字可以复制；页面的样子不变。LANGS 是用 + 连接的 Tesseract 语言名（只写 --ocr 时默认为 %1；竖排中文用 chi_sim_vert）。文档保留自己的文字。</translation>
+    </message>
+    <message>
+        <source>LANGS</source>
+        <translation>LANGS</translation>
+    </message>
+    <message>
+        <source>--%1 given more than once</source>
+        <translation>--%1 给出了不止一次</translation>
+    </message>
+    <message>
+        <source>--ocr: the language %1 is not installed, and no language is (in %2)</source>
+        <translation>--ocr：没有安装语言 %1，而且（在 %2 中）一种语言也没有安装</translation>
+    </message>
+    <message>
+        <source>--ocr: the language %1 is not installed; installed in %2: %3</source>
+        <translation>--ocr：没有安装语言 %1；%2 中已安装的有：%3</translation>
+    </message>
 </context>
 <context>
     <name>document</name>
@@ -341,6 +369,17 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>cannot start MuPDF: out of memory</source>
         <translation>无法启动 MuPDF：内存不足</translation>
+    </message>
+</context>
+<context>
+    <name>ocr</name>
+    <message>
+        <source>cannot load the text recognition languages %1 from &quot;%2&quot;</source>
+        <translation>无法从“%2”载入文字识别语言 %1</translation>
+    </message>
+    <message>
+        <source>the text recognizer failed on the picture</source>
+        <translation>文字识别程序无法处理这张图片</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/readers/text_cells.h"
+#include "platform/single_threaded_recognizer.h"
 
 #include <QCoreApplication>
 
@@ -146,6 +147,7 @@ page_recognition::~page_recognition() {
 }
 
 void page_recognition::work() {
+  keep_recognizers_single_threaded();
   std::unique_ptr<text_recognizer> recognizer;
   const std::function<bool()> cancelled = [this] { return stopping_ || interruption_requested(); };
   std::unique_lock lock(mutex_);

@@ -508,7 +508,18 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("-o"), QStringLiteral("b.pdf")},
                    "more than once"},
         usage_case{"folder_is_a_file", {QStringLiteral("plain_file")}, "is not a folder"},
-        usage_case{"folder_is_missing", {QStringLiteral("nowhere")}, "is not a folder"}),
+        usage_case{"folder_is_missing", {QStringLiteral("nowhere")}, "is not a folder"},
+        // Before anything is read, naming the languages there are.
+        usage_case{"ocr_language_not_installed",
+                   {QStringLiteral("pics"), QStringLiteral("--ocr=eng+klingon")},
+                   "--ocr: the language klingon is not installed; installed in "
+                   "/usr/share/tesseract-ocr/5/tessdata: chi_sim, chi_sim_vert, eng"},
+        usage_case{"ocr_language_with_a_path",
+                   {QStringLiteral("pics"), QStringLiteral("--ocr=../eng")},
+                   "the language ../eng is not installed"},
+        usage_case{"ocr_twice",
+                   {QStringLiteral("pics"), QStringLiteral("--ocr"), QStringLiteral("--ocr=eng")},
+                   "--ocr given more than once"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(command_line, version_comes_from_the_project) {
@@ -558,6 +569,7 @@ struct stop_case {
   const char* name;
   int signal;
   std::function<void(QProcess&)> send;
+  QStringList options = {};
 };
 
 class stop_test : public ::testing::TestWithParam<stop_case> {};
@@ -577,7 +589,7 @@ TEST_P(stop_test, leaves_the_earlier_output_and_no_other_file) {
   write_bytes(cwd.file(output), earlier);
   const QStringList before = cwd.names();
 
-  cli_process cli(cwd.path(), {QStringLiteral("pics")});
+  cli_process cli(cwd.path(), QStringList{QStringLiteral("pics")} + GetParam().options);
   const QString first = start_line + QDir::toNativeSeparators(QStringLiteral("pics/1.jpg\n"));
   while (!cli.out().startsWith(first) && cli.process().waitForReadyRead(20000)) {
   }
@@ -600,7 +612,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         stop_case{"ctrl_c", SIGINT,
                   [](QProcess& process) { ASSERT_TRUE(send_interrupt(process.processId())); }},
-        stop_case{"terminate", SIGTERM, [](QProcess& process) { process.terminate(); }}),
+        stop_case{"terminate", SIGTERM, [](QProcess& process) { process.terminate(); }},
+        // The recognizers on the other cores stop too.
+        stop_case{"ctrl_c_while_recognising",
+                  SIGINT,
+                  [](QProcess& process) { ASSERT_TRUE(send_interrupt(process.processId())); },
+                  {QStringLiteral("--ocr=eng")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -818,6 +835,29 @@ TEST(command_line, standard_output_on_a_terminal_is_refused) {
   EXPECT_TRUE(shown.contains("is a terminal here: redirect it")) << shown.toStdString();
   EXPECT_FALSE(shown.contains("%PDF")) << shown.left(200).toStdString();
   EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("pics")});
+}
+
+// With --ocr alone, the default languages; on a terminal, a line on
+// standard error tells how far recognition is.
+TEST(command_line, ocr_shows_its_progress_on_a_terminal) {
+  working_folder cwd;
+  write_pages(cwd.make_folder(QStringLiteral("pics")),
+              {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  QByteArray shown;
+  const int status = run_on_terminal(cwd.path(), QStringLiteral(QUIREFOLD_APP),
+                                     {QStringLiteral("pics"), QStringLiteral("--ocr")}, &shown);
+  if (status == -1) {
+    GTEST_SKIP() << "script(1) cannot run the tool on a terminal here";
+  }
+  EXPECT_EQ(status, 0) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("Recognising text: 2 of 2 pages, 0:")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("pics/2.jpg")) << shown.toStdString();
+  EXPECT_TRUE(read_bytes(cwd.file(output)).contains("/GlyphLessFont"));
+
+  // Elsewhere, standard error stays quiet.
+  cli_process piped(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--ocr")});
+  EXPECT_EQ(piped.finish(), 0);
+  EXPECT_EQ(piped.err(), QString());
 }
 
 // Every option that --help offers is in the manual page.
