@@ -854,10 +854,15 @@ TEST(command_line, ocr_shows_its_progress_on_a_terminal) {
   EXPECT_TRUE(shown.contains("pics/2.jpg")) << shown.toStdString();
   EXPECT_TRUE(read_bytes(cwd.file(output)).contains("/GlyphLessFont"));
 
-  // Elsewhere, standard error stays quiet.
-  cli_process piped(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--ocr")});
+  // Elsewhere no such line is written: with -o -, standard error carries
+  // the panel's lines alone, standard output the PDF with its layers.
+  cli_process piped(cwd.path(), {QStringLiteral("pics"), QStringLiteral("--ocr"),
+                                 QStringLiteral("-o"), QStringLiteral("-")});
   EXPECT_EQ(piped.finish(), 0);
-  EXPECT_EQ(piped.err(), QString());
+  EXPECT_FALSE(piped.err().contains(QStringLiteral("Recognising"))) << piped.err().toStdString();
+  EXPECT_TRUE(piped.err().contains(QStringLiteral("pics/2.jpg\n"))) << piped.err().toStdString();
+  EXPECT_TRUE(piped.out_bytes().startsWith("%PDF"));
+  EXPECT_EQ(piped.out_bytes().count("/TextLayer"), 2);
 }
 
 // Every option that --help offers is in the manual page.
