@@ -137,15 +137,15 @@ text_page vertical_page(const QStringList& columns, const QString& family, int p
   return page;
 }
 
-// As a cheap scanner gives it back: turned half a degree, grey specks,
-// and a JPEG of middling quality.
+// As a cheap phone scan gives it back: turned 0.7 degrees, grey paper with
+// grain and specks, and a JPEG of low quality.
 QImage scanned(const QImage& clean) {
   QImage turned = blank_page(clean.width(), clean.height());
   {
     QPainter painter(&turned);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(clean.width() / 2.0, clean.height() / 2.0);
-    painter.rotate(0.5);
+    painter.rotate(0.7);
     painter.translate(-clean.width() / 2.0, -clean.height() / 2.0);
     painter.drawImage(0, 0, clean);
   }
@@ -153,14 +153,16 @@ QImage scanned(const QImage& clean) {
   for (int y = 0; y < turned.height(); ++y) {
     uchar* row = turned.scanLine(y);
     for (int x = 0; x < turned.width(); ++x) {
-      const int shade = row[x] + static_cast<int>(noise.bounded(61)) - 30;
+      const int shade = row[x] * 3 / 4 + 40 + static_cast<int>(noise.bounded(51)) - 25;
       row[x] = static_cast<uchar>(std::clamp(shade, 0, 255));
-      if (noise.bounded(400) == 0) {
+      if (noise.bounded(300) == 0) {
         row[x] = static_cast<uchar>(noise.bounded(256));
       }
     }
   }
-  return turned;
+  QImage coded;
+  coded.loadFromData(encoded(turned, "JPEG"), "JPEG");
+  return coded.convertToFormat(QImage::Format_Grayscale8);
 }
 
 // Characters a reader would copy, with every kind of space left out.
