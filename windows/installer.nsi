@@ -3,7 +3,7 @@
 ;            -DSTAGE=<the zip's folder> -DICON=<quirefold.ico>
 ;            -DOUTFILE=<setup.exe> windows/installer.nsi
 ; (absolute paths: makensis reads relative ones from this folder). STAGE
-; holds what the zip holds: quirefold.exe, README.txt, licenses\.
+; holds what the zip holds: quirefold.exe, README.txt, licenses\, tessdata\.
 ; For all users in "Program Files\Quirefold", or for the current user in
 ; "%LOCALAPPDATA%\Programs\Quirefold"; silently with /S, /CurrentUser or
 ; /AllUsers, and /D=FOLDER (last). The uninstaller takes /S too.
@@ -106,6 +106,7 @@ Section
   File "${STAGE}/quirefold.exe"
   File "${STAGE}/README.txt"
   File /r "${STAGE}/licenses"
+  File /r "${STAGE}/tessdata"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The window writes vellumjoin..pdf in the folder it starts in: the
@@ -173,6 +174,12 @@ Section Uninstall
   Delete "$INSTDIR\quirefold.exe"
   Delete "$INSTDIR\README.txt"
   RMDir /r "$INSTDIR\licenses"
+  ; A user may keep other languages' data beside these.
+  Delete "$INSTDIR\tessdata\chi_sim.traineddata"
+  Delete "$INSTDIR\tessdata\chi_sim_vert.traineddata"
+  Delete "$INSTDIR\tessdata\eng.traineddata"
+  Delete "$INSTDIR\tessdata\osd.traineddata"
+  RMDir "$INSTDIR\tessdata"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

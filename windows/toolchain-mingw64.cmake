@@ -1,6 +1,7 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (POSIX threads,
 # for std::thread and std::mutex). QUIREFOLD_WINDOWS_PREFIX names the folder
-# the Windows libraries were installed into (scripts/build_windows).
+# of the Windows libraries a build sees (scripts/build_windows): for a
+# library, those it is built on; for the program, all of them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
