@@ -193,10 +193,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>LANGS</translation>
     </message>
     <message>
-        <source>--%1 given more than once</source>
-        <translation>--%1 给出了不止一次</translation>
-    </message>
-    <message>
         <source>--ocr: the language %1 is not installed, and no language is (in %2)</source>
         <translation>--ocr：没有安装语言 %1，而且（在 %2 中）一种语言也没有安装</translation>
     </message>

@@ -58,8 +58,8 @@ class page_recognition {
     QString failure;
   };
   void work();
-  // Writes the finished jobs at the front into `doc`; with `all`, waits
-  // until no job is left, else until at most `keep` are.
+  // Writes the finished jobs at the front into `doc`, waiting until at
+  // most `keep` are left.
   void write_done(pdf_document* doc, size_t keep);
 
   const QString languages_;

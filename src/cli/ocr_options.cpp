@@ -1,6 +1,7 @@
 #include "cli/ocr_options.h"
 
 #include "assembly/readers/text_recognition.h"
+#include "cli/layout_options.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,13 +41,12 @@ void add_ocr_option(QCommandLineParser& parser) {
 
 std::optional<QString> read_ocr(const QCommandLineParser& parser, const QString& folder,
                                 QString& error) {
+  if (!given_at_most_once(parser, {option_name}, error)) {
+    return std::nullopt;
+  }
   const QStringList values = parser.values(option_name);
   if (values.isEmpty()) {
     return QString();
-  }
-  if (values.size() > 1) {
-    error = QCoreApplication::translate("cli", "--%1 given more than once").arg(option_name);
-    return std::nullopt;
   }
   const QStringList missing = missing_languages(values.front(), folder);
   if (missing.isEmpty()) {

@@ -12,6 +12,18 @@
 
 namespace quirefold {
 
+namespace {
+
+bool is_terminal(FILE* stream) {
+#ifdef _WIN32
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) == 1;
+#endif
+}
+
+}  // namespace
+
 void prepare_standard_output() {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
@@ -21,20 +33,8 @@ void prepare_standard_output() {
 #endif
 }
 
-bool standard_output_is_terminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(STDOUT_FILENO) == 1;
-#endif
-}
+bool standard_output_is_terminal() { return is_terminal(stdout); }
 
-bool standard_error_is_terminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(STDERR_FILENO) == 1;
-#endif
-}
+bool standard_error_is_terminal() { return is_terminal(stderr); }
 
 }  // namespace quirefold

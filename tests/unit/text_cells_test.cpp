@@ -34,9 +34,7 @@ recognised_word word(const std::u32string& text, int left, int right, int top = 
                      int bottom = 40) {
   recognised_word made;
   made.box = {left, top, right, bottom};
-  for (const char32_t c : text) {
-    made.glyphs.push_back({c, made.box});
-  }
+  made.codes = text;
   return made;
 }
 

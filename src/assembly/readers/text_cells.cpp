@@ -51,14 +51,12 @@ laid_out_line lay_out(const recognised_line& line) {
   for (size_t first = 0; first < words.size();) {
     size_t last = first;
     while (last + 1 < words.size() &&
-           !space_between(words[last].glyphs.back().code, words[last + 1].glyphs.front().code)) {
+           !space_between(words[last].codes.back(), words[last + 1].codes.front())) {
       ++last;
     }
-    std::vector<char32_t> codes;
+    std::u32string codes;
     for (size_t w = first; w <= last; ++w) {
-      for (const recognised_glyph& glyph : words[w].glyphs) {
-        codes.push_back(glyph.code);
-      }
+      codes += words[w].codes;
     }
     const bool more = last + 1 < words.size();
     const int next = more ? leading(words[last + 1].box, vertical) : 0;

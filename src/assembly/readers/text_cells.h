@@ -30,9 +30,10 @@ struct laid_out_line {
   std::vector<text_cell> cells;  // in reading order, each where the last ends
 };
 
-// The cells of `line`: each glyph from where its ink starts to where the
-// next one starts; a space, where one belongs, over the gap between two
-// words, so that a word's own cells end at its ink.
+// The cells of `line`: the characters of each run of words with no space
+// between them shared evenly over the run's ink; a space, where one
+// belongs, over the gap to the next run, so that a run's cells end at its
+// ink.
 laid_out_line lay_out(const recognised_line& line);
 
 }  // namespace quirefold

@@ -120,14 +120,14 @@ std::vector<recognised_line> text_recognizer::recognise(const grey_picture& pict
       }
       const char32_t code = first_code(*at);
       if (code != 0) {
-        line.words.back().glyphs.push_back({code, box_at(*at, tesseract::RIL_SYMBOL)});
+        line.words.back().codes.push_back(code);
       }
     } while (at->Next(tesseract::RIL_SYMBOL));
   }
   engine_->Clear();
   // Words and lines of nothing readable say nothing.
   for (recognised_line& line : lines) {
-    std::erase_if(line.words, [](const recognised_word& word) { return word.glyphs.empty(); });
+    std::erase_if(line.words, [](const recognised_word& word) { return word.codes.empty(); });
   }
   std::erase_if(lines, [](const recognised_line& line) { return line.words.empty(); });
   return lines;

@@ -1,7 +1,9 @@
 #pragma once
 
-// Text in a picture, read by Tesseract: its lines in reading order, their
-// words, and each glyph with the box of its ink, in the picture's pixels.
+// Text in a picture, read by Tesseract: its lines in reading order and
+// their words, with the boxes of their ink in the picture's pixels. The
+// boxes of single characters are left out: Tesseract's are rough for
+// Chinese, and a word's are not.
 // A recognizer holds a loaded engine and serves one thread at a time;
 // a run keeps one for each of its workers.
 
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tesseract {
@@ -26,13 +29,8 @@ struct pixel_box {
   int bottom = 0;
 };
 
-struct recognised_glyph {
-  char32_t code = 0;  // one character; a glyph of several keeps its first
-  pixel_box box;
-};
-
 struct recognised_word {
-  std::vector<recognised_glyph> glyphs;
+  std::u32string codes;  // one a glyph; a glyph of several keeps its first
   pixel_box box;
 };
 
