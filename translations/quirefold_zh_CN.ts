@@ -389,6 +389,14 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>无法写入“%1”：%2</translation>
     </message>
     <message>
+        <source>the new file&apos;s cross-reference cannot be read back</source>
+        <translation>无法读回新文件的交叉引用表</translation>
+    </message>
+    <message>
+        <source>it is damaged</source>
+        <translation>它已损坏</translation>
+    </message>
+    <message>
         <source>it is a folder, not a regular file</source>
         <translation>它是文件夹，不是普通文件</translation>
     </message>

@@ -51,7 +51,8 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   progress.started();
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
-  pdf_spool spool{output, nullptr};
+  pdf_spool spool;
+  spool.target = output;
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
   // The run's own output, where it is in the folder, is not an entry.

@@ -95,8 +95,9 @@ TEST_P(chapter_budget_test, binds_chapters_in_their_place_and_names_each_entry_b
   EXPECT_EQ(page_heights(output), (std::vector<double>{50, 61, 62, 63, 70, 80, 90}));
   run_program(QStringLiteral("qpdf"), {"--check", output});
   if (GetParam() == tiny_budget) {
-    // Written out after every entry, whichever chapter it is in.
-    EXPECT_GE(read_bytes(output).count("startxref"), named.size());
+    // Written out after every entry, whichever chapter it is in, with one
+    // cross-reference at the end.
+    EXPECT_EQ(read_bytes(output).count("startxref"), 1);
   }
 }
 

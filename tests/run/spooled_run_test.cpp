@@ -4,6 +4,9 @@
 
 #include "assembly/pdf_assembly.h"
 
+#include "assembly/pdf/pdf_objects.h"
+#include "assembly/pdf/pdf_save.h"
+#include "conformance_fixtures.h"
 #include "support.h"
 
 #include <QDir>
@@ -66,8 +69,9 @@ TEST(spooled_run, gives_the_same_pages_in_one_pdf_that_qpdf_finds_clean) {
     expected.push_back(100 + n);
   }
   EXPECT_EQ(page_heights(spooled), expected);
-  // Each part after the first is an incremental update of the file.
-  EXPECT_GE(read_bytes(spooled).count("startxref"), 12);
+  // Each part took the place of the cross-reference before it: one, at
+  // the end, lists every object.
+  EXPECT_EQ(read_bytes(spooled).count("startxref"), 1);
   // The JPEG data is still the files' own.
   const pdf_owner pdf = open_pdf_file(spooled);
   const auto images = pdf_images(pdf.get());
@@ -152,6 +156,41 @@ TEST(spooled_run, the_new_file_gets_the_permissions_of_the_one_it_replaces) {
       pics, target, [](const QString&) {}, tiny_budget);
   EXPECT_EQ(QFileInfo(target).permissions(), shared);
   EXPECT_EQ(page_heights(target).size(), 3u);
+}
+
+// The form a file past ten-digit offsets gets, made on a small one: each
+// part read back, added to and written again, and the file whole in every
+// reader.
+TEST(spooled_run, parts_ending_in_a_cross_reference_stream_are_read_back_whole) {
+  working_folder dir;
+  const QString target = dir.file(QStringLiteral("streamed.pdf"));
+  pdf_spool spool;
+  spool.target = target;
+  spool.form = xref_form::stream;
+  pdf_owner doc = new_pdf_document();
+  std::vector<double> heights;
+  for (int part = 1; part <= 3; ++part) {
+    for (int page = 1; page <= 2; ++page) {
+      const float height = static_cast<float>(100 * part + page);
+      add_drawn_page(doc.get(), fz_rect{0, 0, 50, height}, [](fz_device*) {});
+      heights.push_back(height);
+    }
+    write_spooled(doc.get(), spool);
+    doc = reopen_spooled(spool);
+    ASSERT_EQ(pdf::claimed_pages(doc.get()), 2 * part);
+  }
+  doc.reset();
+  commit_spool(spool);
+
+  const QByteArray bytes = read_bytes(target);
+  EXPECT_EQ(bytes.count("startxref"), 1);
+  EXPECT_TRUE(bytes.contains("/Type/XRef")) << "a stream, not a table";
+  EXPECT_FALSE(bytes.contains("\nxref\n"));
+  const pdf_owner pdf = open_pdf_file(target);
+  EXPECT_FALSE(pdf->repair_attempted);
+  EXPECT_EQ(page_heights(target), heights);
+  expect_qpdf_finds_clean(target);
+  EXPECT_TRUE(run_program(QStringLiteral("pdfinfo"), {target}).contains("Pages:           6"));
 }
 
 }  // namespace

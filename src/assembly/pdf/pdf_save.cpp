@@ -69,7 +69,8 @@ struct write_target {
   QFileDevice* file;
   spool_reader* reader;
   const mapped_files* sources;
-  QString failure;  // why a write failed
+  QString failure;           // why a write failed
+  bool interrupted = false;  // the write stopped because a stop was asked for
 };
 
 // Where a block is all inside a mapped entry file, the system copies it
@@ -102,7 +103,8 @@ void write_block(fz_context* ctx, void* state, const void* data, size_t size) {
   const char* rest = static_cast<const char*>(data);
   auto left = static_cast<qint64>(size);
   if (interruption_requested()) {
-    target->failure = QStringLiteral("stopped on request");
+    // Passed on as the stop it is once out of MuPDF, not as a write error.
+    target->interrupted = true;
     fz_throw(ctx, FZ_ERROR_GENERIC, "stopped on request");
   }
   const qint64 copied = copy_from_source(*target, rest, left);
@@ -191,6 +193,31 @@ void seek_spooled(fz_context* ctx, fz_stream* stream, int64_t offset, int whence
   stream->rp = stream->wp = reader->buffer.data();
 }
 
+// The trailer's entries that the cross-reference carries, as PDF text.
+QByteArray trailer_entries(pdf_document* doc) {
+  QByteArray entries;
+  for (pdf_obj* key : {PDF_NAME(Root), PDF_NAME(Info), PDF_NAME(ID)}) {
+    pdf_obj* value =
+        mupdf_call([&](fz_context* ctx) { return pdf_dict_get(ctx, pdf_trailer(ctx, doc), key); });
+    if (value == nullptr) {
+      continue;
+    }
+    char local[256];
+    size_t length = 0;
+    char* text = mupdf_call([&](fz_context* ctx) {
+      return pdf_sprint_obj(ctx, local, sizeof local, &length, value, 1, 0);
+    });
+    entries += '/';
+    entries += pdf_to_name(mupdf_context(), key);
+    entries += ' ';
+    entries += QByteArray(text, static_cast<qsizetype>(length));
+    if (text != local) {
+      fz_free(mupdf_context(), text);
+    }
+  }
+  return entries;
+}
+
 void drop_spooled(fz_context*, void* state) { delete static_cast<spool_reader*>(state); }
 
 // The update ends the file where it ends.
@@ -276,9 +303,22 @@ void open_spool(pdf_spool& spool) {
 void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sources) {
   const bool incremental = spool.written;
   open_spool(spool);
-  write_target target{spool.file.get(), spool.reader, sources, {}};
+  QTemporaryFile& file = *spool.file;
+  write_target target{&file, spool.reader, sources, {}};
   pdf_write_options options = pdf_default_write_options;
   options.do_incremental = incremental ? 1 : 0;
+  if (incremental) {
+    // MuPDF cuts the file where it says the document ends before it adds
+    // the update: there, so that the update takes the place of our
+    // cross-reference (MuPDF 1.21 has no other way to be told).
+    doc->file_size = spool.xref_at;
+    forget_from(spool.objects, spool.xref_at);
+  }
+  // MuPDF 1.21 would write a stream with 4-byte offsets after a document
+  // read from one; its table we read back whole (cross_reference.h).
+  doc->has_xref_streams = 0;
+  const std::int64_t start = incremental ? spool.xref_at : 0;
+  QByteArray trailer;
   try {
     const output_owner output(mupdf_call([&](fz_context* ctx) {
       return fz_new_output(ctx, output_buffer_size, &target, write_block, nullptr, nullptr);
@@ -289,18 +329,45 @@ void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sour
     output->truncate = truncate_block;
     mupdf_call([&](fz_context* ctx) { pdf_write_document(ctx, doc, output.get(), &options); });
     mupdf_call([&](fz_context* ctx) { fz_close_output(ctx, output.get()); });
+    trailer = trailer_entries(doc);
   } catch (const mupdf_error& failure) {
+    if (target.interrupted) {
+      throw run_interrupted();
+    }
     cannot_write(
         spool, target.failure.isEmpty() ? QString::fromStdString(failure.what()) : target.failure);
   }
   clear_system_error();
-  if (!spool.file->flush()) {
-    cannot_write(spool, file_reason(*spool.file));
+  if (!file.flush()) {
+    cannot_write(spool, file_reason(file));
+  }
+  try {
+    // Nothing follows the start where MuPDF found nothing changed.
+    if (file.size() > start) {
+      const std::int64_t table = last_cross_reference(file);
+      if (table < start) {
+        fail(QCoreApplication::translate("output",
+                                         "the new file's cross-reference cannot be read back"));
+      }
+      read_table(file, table, spool.objects);
+      clear_system_error();
+      if (!file.resize(table)) {
+        fail(file_reason(file));
+      }
+    }
+    spool.xref_at = file.size();
+    write_cross_reference(file, spool.objects, trailer, spool.form);
+  } catch (const failure& reason) {
+    cannot_write(spool, QString::fromStdString(reason.what()));
+  }
+  clear_system_error();
+  if (!file.flush()) {
+    cannot_write(spool, file_reason(file));
   }
   spool.written = true;
   // Without this the system would hold a large run's whole output in
   // memory until the final sync and only then write it, the run waiting.
-  start_writing_to_disk(*spool.file);
+  start_writing_to_disk(file);
 }
 
 pdf_owner reopen_spooled(pdf_spool& spool) {
@@ -322,6 +389,13 @@ pdf_owner reopen_spooled(pdf_spool& spool) {
     pdf_owner doc(mupdf_call(
         [&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file.get()); }));
     spool.reader = state;
+    // A repaired document could not be updated, and would mean the file
+    // is not what was written.
+    if (doc->repair_attempted) {
+      cannot_write(spool,
+                   QCoreApplication::translate("output", "cannot read back what was written: %1")
+                       .arg(QCoreApplication::translate("output", "it is damaged")));
+    }
     return doc;
   } catch (const mupdf_error& failure) {
     cannot_write(spool,

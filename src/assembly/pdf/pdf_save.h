@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assembly/pdf/cross_reference.h"
 #include "assembly/pdf/mapped_files.h"
 #include "assembly/pdf/mupdf_layer.h"
 
@@ -41,6 +42,11 @@ struct pdf_spool {
   std::unique_ptr<QTemporaryFile> file;  // made by open_spool or the first write
   bool written = false;                  // a whole document is in the file
   spool_reader* reader = nullptr;        // of the reopened document, which owns it
+  // Every object written, and where the file's one cross-reference starts:
+  // each part is written over it, and a new one of every object follows.
+  cross_reference objects;
+  std::int64_t xref_at = 0;
+  xref_form form = xref_form::fitting;
 };
 
 // Makes the spool's temporary file now, so that a run that cannot write
@@ -49,8 +55,10 @@ void open_spool(pdf_spool& spool);
 
 // Writes `doc` to the spool: the whole document the first time; after
 // that, `doc` must be the spooled document reopened (reopen_spooled), and
-// only what changed since is appended, as an incremental update. Data
-// that `doc` holds from the files in `sources` is copied from those files.
+// only what changed since is added, in place of the file's cross-reference,
+// which then follows it for every object: the file is of any size, with one
+// cross-reference and no chain of updates. Data that `doc` holds from the
+// files in `sources` is copied from those files.
 void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sources = nullptr);
 
 // The spooled PDF, opened again from its file: objects and streams are read
