@@ -12,6 +12,7 @@
 #include "assembly/readers/exif_orientation.h"
 #include "assembly/readers/heif_reader.h"
 #include "assembly/readers/picture_decoders.h"
+#include "assembly/readers/picture_memory.h"
 #include "assembly/readers/webp_reader.h"
 #include "support.h"
 
@@ -518,6 +519,29 @@ TEST(picture_decoding, hands_over_each_picture_in_order_and_trusts_only_the_same
     ADD_FAILURE() << "a cut WebP was taken";
   } catch (const failure& reason) {
     EXPECT_NE(std::string(reason.what()), "") << reason.what();
+  }
+}
+
+// However many cores decode ahead, what they hold stays in the budget but
+// for the one picture the run waits for: with no budget to speak of, one
+// picture at a time, every one still bound and in order.
+TEST(picture_decoding, holds_no_more_than_its_budget_and_one_picture) {
+  QTemporaryDir dir;
+  QStringList entries;
+  for (int n = 1; n <= 8; ++n) {
+    entries.push_back(dir.filePath(QStringLiteral("%1.webp").arg(n)));
+    write_bytes(entries.back(), webp_of(100 + n, 90));
+  }
+  const std::uint64_t largest =
+      picture_memory(108, 90) + static_cast<std::uint64_t>(read_bytes(entries.back()).size());
+  for (const std::uint64_t budget : {std::uint64_t{1}, largest * 3}) {
+    picture_decoding pictures(entries, picture_storage::compact, budget);
+    for (int index = 0; index < entries.size(); ++index) {
+      pictures.reached(index);
+      EXPECT_EQ(pictures.take(of(read_bytes(entries[index]))).width, 101 + index);
+    }
+    // The results waiting are a few hundred bytes each.
+    EXPECT_LE(pictures.peak_held(), budget + largest + 8 * 4096) << "budget " << budget;
   }
 }
 

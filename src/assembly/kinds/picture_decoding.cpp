@@ -1,7 +1,9 @@
 #include "assembly/kinds/picture_decoding.h"
 
 #include "assembly/base/failure.h"
+#include "assembly/base/interruption.h"
 #include "assembly/readers/picture_decoders.h"
+#include "assembly/readers/picture_memory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 namespace quirefold {
 
@@ -19,17 +22,28 @@ constexpr qint64 max_file_ahead = qint64{1} << 30;
 
 unsigned worker_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+std::uint64_t bytes_of(const stored_picture& stored) {
+  return stored.colour.size() + stored.alpha.size() + stored.icc.size() + stored.jpeg_file.size();
+}
+
 }  // namespace
 
-picture_decoding::picture_decoding(QStringList entries, picture_storage storage)
-    : entries_(std::move(entries)), storage_(storage) {
+picture_decoding::picture_decoding(QStringList entries, picture_storage storage,
+                                   std::uint64_t budget)
+    : entries_(std::move(entries)), storage_(storage), budget_(budget) {
   if (entries_.isEmpty()) {
     return;
   }
   const unsigned count = worker_count();
   workers_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
-    workers_.emplace_back([this] { work(); });
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the work goes on with those it
+      // gave, or with none, in the run's own.
+      break;
+    }
   }
 }
 
@@ -44,6 +58,48 @@ picture_decoding::~picture_decoding() {
   }
 }
 
+std::uint64_t picture_decoding::peak_held() const {
+  const std::lock_guard lock(mutex_);
+  return peak_held_;
+}
+
+void picture_decoding::let_go(const slot& job) {
+  held_ -= job.held;
+  changed_.notify_all();
+}
+
+bool picture_decoding::claim(std::unique_lock<std::mutex>& lock, qsizetype index,
+                             std::uint64_t bytes) {
+  const auto place = [&] {
+    return std::find_if(slots_.begin(), slots_.end(),
+                        [&](const slot& s) { return s.index == index; });
+  };
+  changed_.wait(lock, [&] {
+    if (stopping_) {
+      return true;
+    }
+    const auto job = place();
+    if (job == slots_.end() || bytes <= job->held) {
+      return true;
+    }
+    // The oldest picture in flight never waits: the run waits for it, and
+    // what it holds beyond the budget is the one picture allowed.
+    const auto oldest = std::find_if(slots_.begin(), slots_.end(),
+                                     [](const slot& s) { return s.started && !s.done; });
+    return held_ + (bytes - job->held) <= budget_ || oldest == job;
+  });
+  const auto job = place();
+  if (stopping_ || job == slots_.end()) {
+    return false;
+  }
+  if (bytes > job->held) {
+    held_ += bytes - job->held;
+    job->held = bytes;
+    peak_held_ = std::max(peak_held_, held_);
+  }
+  return true;
+}
+
 void picture_decoding::reached(qsizetype index) {
   if (workers_.empty()) {
     return;
@@ -54,6 +110,7 @@ void picture_decoding::reached(qsizetype index) {
     // Finished slots of earlier entries go; one still in flight goes at a
     // later call, once its worker is done with it.
     while (!slots_.empty() && slots_.front().index < index && slots_.front().done) {
+      let_go(slots_.front());
       slots_.pop_front();
     }
     const qsizetype last =
@@ -65,12 +122,19 @@ void picture_decoding::reached(qsizetype index) {
   changed_.notify_all();
 }
 
-void picture_decoding::prepare(slot& job) const {
+void picture_decoding::prepare(slot& job) {
   // Only regular files: opening a named pipe would wait for a writer. The
   // run itself refuses every other entry.
   const QFileInfo info(entries_[job.index]);
   if (!info.isFile() || info.size() > max_file_ahead) {
     return;
+  }
+  const auto file_bytes = static_cast<std::uint64_t>(info.size());
+  {
+    std::unique_lock lock(mutex_);
+    if (!claim(lock, job.index, file_bytes)) {
+      return;
+    }
   }
   QFile file(info.filePath());
   if (!file.open(QIODevice::ReadOnly)) {
@@ -87,6 +151,14 @@ void picture_decoding::prepare(slot& job) const {
   job.file.assign(head_bytes.begin(), head_bytes.end());
   job.file.insert(job.file.end(), rest.begin(), rest.end());
   job.decoded = true;
+  // The decoder says what the picture takes once it knows its size, and
+  // waits here until that fits.
+  const picture_memory_claim memory([&](std::uint64_t bytes) {
+    std::unique_lock lock(mutex_);
+    if (!claim(lock, job.index, file_bytes + bytes)) {
+      throw run_interrupted();
+    }
+  });
   try {
     job.stored = prepare_picture(job.file, storage_);
   } catch (const std::exception& failure) {
@@ -114,10 +186,14 @@ void picture_decoding::work() {
     prepare(job);
     lock.lock();
     // Its slot stays until it is done: neither reached() nor take() lets
-    // go of one in flight.
+    // go of one in flight. What it holds from now on is its result.
     const auto place = std::find_if(slots_.begin(), slots_.end(),
                                     [&](const slot& s) { return s.index == job.index; });
     if (place != slots_.end()) {
+      const std::uint64_t result = job.file.size() + (job.stored ? bytes_of(*job.stored) : 0);
+      held_ = held_ - place->held + result;
+      peak_held_ = std::max(peak_held_, held_);
+      job.held = result;
       job.done = true;
       *place = std::move(job);
     }
@@ -141,20 +217,54 @@ stored_picture picture_decoding::take(std::span<const unsigned char> file) {
         std::memcmp(place->file.data(), file.data(), file.size()) == 0) {
       slot job = std::move(*place);
       slots_.erase(place);
+      let_go(job);
       lock.unlock();
       if (!job.stored) {
         fail(job.reason);
       }
       return std::move(*job.stored);
     }
+    if (place != slots_.end()) {
+      let_go(*place);
+      slots_.erase(place);
+    }
+    lock.unlock();
+    // The file changed since it was read ahead.
+    return prepare_picture(file, storage_);
   }
-  // Not begun (this thread does it, as a worker would), or of no use.
+  if (place == slots_.end()) {
+    lock.unlock();
+    return prepare_picture(file, storage_);
+  }
+  // Not begun: this thread does it, as a worker would, in the budget, as
+  // the oldest in flight, which never waits.
+  place->started = true;
+  const qsizetype index = current_;
+  lock.unlock();
+  std::optional<stored_picture> stored;
+  std::exception_ptr failed;
+  {
+    const picture_memory_claim memory([&](std::uint64_t bytes) {
+      std::unique_lock claiming(mutex_);
+      claim(claiming, index, file.size() + bytes);
+    });
+    try {
+      stored = prepare_picture(file, storage_);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+  lock.lock();
+  place = find();
   if (place != slots_.end()) {
+    let_go(*place);
     slots_.erase(place);
   }
   lock.unlock();
-  // The file changed since it was read ahead, or was never read ahead.
-  return prepare_picture(file, storage_);
+  if (failed) {
+    std::rethrow_exception(failed);
+  }
+  return std::move(*stored);
 }
 
 }  // namespace quirefold

@@ -3,8 +3,10 @@
 // The pictures that are decoded here (WebP, HEIF, JPEG XL), decoded and
 // stored ahead of the run on the other cores: decoding is nearly all of
 // their work, and a run of such pictures would use one core only. The run
-// takes them in its own order, and at most one a core is held ahead of it,
-// so memory stays bounded. Only the decoding leaves the run's thread; the
+// takes them in its own order. What the work ahead holds (the files read,
+// the pictures being decoded, the results not taken yet) stays within a
+// budget of bytes, whatever the number of cores; a picture larger than the
+// budget is decoded alone. Only the decoding leaves the run's thread; the
 // workers read files with Qt Core and call no MuPDF.
 
 #include "assembly/readers/picture_storage.h"
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -20,12 +23,20 @@
 
 namespace quirefold {
 
+// The bytes the work ahead may hold at once, besides the one picture that
+// the run waits for: with the run's own memory, a run stays near 256 MiB
+// (a 12-megapixel HEIF photo takes some 146 MB while it is decoded).
+inline constexpr std::uint64_t default_decoding_budget = std::uint64_t{128} << 20;
+
 class picture_decoding {
  public:
   // `entries` in the run's order; none is read before reached() comes
-  // near it. An empty list decodes each picture when it is taken.
+  // near it. An empty list decodes each picture when it is taken. Runs on
+  // as many threads as the system starts, up to one a core; on none, the
+  // run decodes each picture itself.
   explicit picture_decoding(QStringList entries = {},
-                            picture_storage storage = picture_storage::compact);
+                            picture_storage storage = picture_storage::compact,
+                            std::uint64_t budget = default_decoding_budget);
   picture_decoding(const picture_decoding&) = delete;
   picture_decoding& operator=(const picture_decoding&) = delete;
   // Waits for the pictures in flight; those not started are dropped.
@@ -42,26 +53,38 @@ class picture_decoding {
   // what its decoding threw.
   stored_picture take(std::span<const unsigned char> file);
 
+  // The most bytes the work ahead held at once, as it counts them.
+  std::uint64_t peak_held() const;
+
  private:
   struct slot {
     qsizetype index = 0;
     bool started = false;
     bool done = false;
-    bool decoded = false;  // false: not of these kinds, or unreadable
+    bool decoded = false;    // false: not of these kinds, or unreadable
+    std::uint64_t held = 0;  // of the budget, while in flight and once done
     std::vector<unsigned char> file;
     std::optional<stored_picture> stored;
     QString reason;  // why decoding failed, as the user reads it
   };
   void work();
-  void prepare(slot& job) const;
+  void prepare(slot& job);
+  // Waits until the job `index` may hold `bytes` in all; false when the
+  // work is stopping.
+  bool claim(std::unique_lock<std::mutex>& lock, qsizetype index, std::uint64_t bytes);
+  void let_go(const slot& job);
 
   const QStringList entries_;
   const picture_storage storage_;
+  const std::uint64_t budget_;
   qsizetype current_ = -1;
   qsizetype scheduled_ = 0;  // entries before this one have a slot or had one
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<slot> slots_;
+  std::uint64_t held_ = 0;  // by every slot
+  std::uint64_t peak_held_ = 0;
+  int decoding_ = 0;  // slots in flight
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -2,6 +2,7 @@
 
 #include "assembly/base/failure.h"
 #include "assembly/readers/decode_limit.h"
+#include "assembly/readers/picture_memory.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@ void check_picture_size(std::uint64_t width, std::uint64_t height) {
              .arg(height));
   }
   check_pixel_count(width, height);
+  claim_picture_memory(width, height);
 }
 
 }  // namespace quirefold

@@ -44,7 +44,8 @@ struct decoded_picture {
 // have to be decoded (decode_limit.h).
 void check_pixel_count(std::uint64_t width, std::uint64_t height);
 
-// The same, and throws when either is not positive.
+// The same, and throws when either is not positive; then claims the memory
+// its decoding takes (picture_memory.h), which may wait.
 void check_picture_size(std::uint64_t width, std::uint64_t height);
 
 }  // namespace quirefold
