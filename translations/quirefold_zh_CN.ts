@@ -202,6 +202,25 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     </message>
 </context>
 <context>
+    <name>disk_room</name>
+    <message>
+        <source>not enough room on the disk of &quot;%1&quot;: %2 free, at least %3 needed</source>
+        <translation>“%1”所在的磁盘空间不足：剩余 %2，至少需要 %3</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 GiB</source>
+        <translation>%1 GiB</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+</context>
+<context>
     <name>document</name>
     <message>
         <source>it has no page that MuPDF can read</source>

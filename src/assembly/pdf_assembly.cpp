@@ -2,6 +2,7 @@
 
 #include "assembly/base/interruption.h"
 #include "assembly/chapters.h"
+#include "assembly/disk_room.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/page_recognition.h"
@@ -60,8 +61,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
                    options.chapters);
   const QStringList& entries = listed.entries;
-  // A run that cannot write says so before it converts anything.
+  // A run that cannot write, or whose disk cannot hold the pictures that
+  // go in as they are, says so before it converts anything.
   open_spool(spool);
+  check_disk_room(entries, spool.file->fileName(), options.layout.reduction);
   // A failure found there is reported before any of a later entry, as if
   // each entry were checked whole before the next one starts. Declared
   // after `mapped`, whose files its checks read, so that it ends first.

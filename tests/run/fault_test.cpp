@@ -3,7 +3,11 @@
 
 #include "assembly/pdf_assembly.h"
 
+#include "assembly/base/failure.h"
+#include "assembly/disk_room.h"
+#include "assembly/page_order.h"
 #include "linux_scratch.h"
+#include "platform/disk_space.h"
 #include "support.h"
 
 #include <QDir>
@@ -11,10 +15,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace quirefold::testing {
 namespace {
@@ -22,9 +28,17 @@ namespace {
 const QString output = QString::fromLatin1(output_file_name);
 
 // JPEGs of noise, which no compression shrinks, `count` copies of one.
-void write_noise_jpegs(const QString& folder, int count, int side) {
+// With `trailed`, bytes follow each one's end marker, which the run cuts
+// off: the check of the disk's room (disk_room.h) then counts none of
+// their data, and lets the run go on to fill the disk.
+void write_noise_jpegs(const QString& folder, int count, int side, bool trailed = false) {
   const QImage noise = noise_image(side);
   save_image(noise, folder + QStringLiteral("/1.jpg"), "JPEG", 95);
+  if (trailed) {
+    QFile first(folder + QStringLiteral("/1.jpg"));
+    ASSERT_TRUE(first.open(QIODevice::Append));
+    ASSERT_EQ(first.write("trailer"), 7);
+  }
   for (int i = 2; i <= count; ++i) {
     ASSERT_TRUE(
         QFile::copy(folder + QStringLiteral("/1.jpg"), folder + QStringLiteral("/%1.jpg").arg(i)));
@@ -60,8 +74,10 @@ std::string bind_failure(const QString& pics, const QString& target,
 class small_disk_test : public ::testing::Test {
  protected:
   // False where this process may not mount.
-  // With `pictures_on_the_disk`, the JPEGs share the small disk.
-  bool prepare(const QString& size, int images, int side, bool pictures_on_the_disk = false) {
+  // With `pictures_on_the_disk`, the JPEGs share the small disk; with
+  // `filled_in_the_save`, the room check lets the run go on to fill it.
+  bool prepare(const QString& size, int images, int side, bool pictures_on_the_disk = false,
+               bool filled_in_the_save = false) {
     disk_ = cwd_.make_folder(QStringLiteral("disk"));
     small_ = std::make_unique<small_file_system>(disk_, size);
     if (!small_->mounted()) {
@@ -70,7 +86,7 @@ class small_disk_test : public ::testing::Test {
     pics_ = pictures_on_the_disk ? QDir(disk_).filePath(QStringLiteral("pics"))
                                  : cwd_.make_folder(QStringLiteral("pics"));
     QDir().mkpath(pics_);
-    write_noise_jpegs(pics_, images, side);
+    write_noise_jpegs(pics_, images, side, filled_in_the_save);
     write_bytes(target(), earlier_);
     return true;
   }
@@ -95,7 +111,7 @@ class small_disk_test : public ::testing::Test {
 constexpr const char* cannot_mount = "a small tmpfs cannot be mounted here (it needs root)";
 
 TEST_F(small_disk_test, a_disk_that_fills_during_the_save_loses_nothing) {
-  if (!prepare(QStringLiteral("640k"), 3, 600)) {
+  if (!prepare(QStringLiteral("640k"), 3, 600, false, true)) {
     GTEST_SKIP() << cannot_mount;
   }
   const std::string report = bind();
@@ -106,7 +122,7 @@ TEST_F(small_disk_test, a_disk_that_fills_during_the_save_loses_nothing) {
 }
 
 TEST_F(small_disk_test, a_disk_that_fills_while_the_output_is_written_in_parts_loses_nothing) {
-  if (!prepare(QStringLiteral("640k"), 3, 600)) {
+  if (!prepare(QStringLiteral("640k"), 3, 600, false, true)) {
     GTEST_SKIP() << cannot_mount;
   }
   // Written out after every entry: the disk fills in an update, not the first part.
@@ -118,7 +134,7 @@ TEST_F(small_disk_test, a_disk_that_fills_while_the_output_is_written_in_parts_l
 // The photos' data is copied from their files inside the system, which
 // then meets the full disk.
 TEST_F(small_disk_test, a_disk_that_fills_while_photos_on_it_are_copied_loses_nothing) {
-  if (!prepare(QStringLiteral("640k"), 3, 400, true)) {
+  if (!prepare(QStringLiteral("640k"), 3, 400, true, true)) {
     GTEST_SKIP() << cannot_mount;
   }
   ASSERT_GT(QFileInfo(pics_ + QStringLiteral("/1.jpg")).size(), 1 << 17);
@@ -127,6 +143,87 @@ TEST_F(small_disk_test, a_disk_that_fills_while_photos_on_it_are_copied_loses_no
     EXPECT_NE(report.find("No space left on device"), std::string::npos) << report;
     expect_the_earlier_output_alone();
   }
+}
+
+// The check before the first entry, alone: four photos of 415 KiB are
+// more than a disk of 1 MiB takes.
+TEST_F(small_disk_test, jpegs_larger_than_the_disk_are_refused_by_the_room_check) {
+  if (!prepare(QStringLiteral("1m"), 4, 600)) {
+    GTEST_SKIP() << cannot_mount;
+  }
+  {
+    QTemporaryFile spool(target());  // beside the target, as the run makes it
+    ASSERT_TRUE(spool.open());
+    const QStringList entries = page_order(pics_);
+    ASSERT_EQ(entries.size(), 4);
+    const std::optional<qint64> free = bytes_free_to_user(spool.fileName());
+    ASSERT_TRUE(free.has_value());
+    const qint64 least = least_output_bytes(entries, {});
+    ASSERT_EQ(least, room_for_output + 4 * (room_for_entry + QFileInfo(entries[0]).size()));
+    ASSERT_GT(least, *free);
+    try {
+      check_disk_room(entries, spool.fileName(), {});
+      ADD_FAILURE() << "not refused";
+    } catch (const failure& refusal) {
+      EXPECT_EQ(QString::fromUtf8(refusal.what()),
+                QStringLiteral("not enough room on the disk of \"%1\": %2 free, at least %3 needed")
+                    .arg(QDir::toNativeSeparators(disk_), size_in_words(*free, false),
+                         size_in_words(least, true)));
+    }
+  }
+  expect_the_earlier_output_alone();
+}
+
+// A JPEG of `size` bytes: a small picture whose scan data is padded out
+// with zeros, which the run carries whole.
+void write_padded_jpeg(const QString& path, qint64 size) {
+  const QByteArray jpeg = encoded(noise_image(50), "JPEG");
+  ASSERT_LT(jpeg.size(), size);
+  write_bytes(path, jpeg.chopped(2) + QByteArray(size - jpeg.size(), '\0') + "\xff\xd9");
+}
+
+// The room is counted to the byte; a run the check lets through fits.
+TEST_F(small_disk_test, the_room_check_refuses_from_the_first_byte_too_many) {
+  if (!prepare(QStringLiteral("1m"), 1, 50)) {
+    GTEST_SKIP() << cannot_mount;
+  }
+  struct room_case {
+    qint64 past_the_room;
+    bool refused;
+  };
+  for (const room_case c : {room_case{1, true}, room_case{0, false}}) {
+    const std::optional<qint64> free = bytes_free_to_user(target());
+    ASSERT_TRUE(free.has_value());
+    const QString entry = pics_ + QStringLiteral("/1.jpg");
+    write_padded_jpeg(entry, *free - room_for_output - room_for_entry + c.past_the_room);
+    ASSERT_EQ(carried_bytes(entry, {}), QFileInfo(entry).size());
+    bool refused = false;
+    try {
+      check_disk_room({entry}, target(), {});
+    } catch (const failure&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.refused) << c.past_the_room;
+    if (!c.refused) {
+      EXPECT_EQ(bind(), "no failure");
+      EXPECT_EQ(page_sizes(target()).size(), 1u);
+    }
+  }
+}
+
+// Through a whole run: it fails before its first entry. The run must call
+// check_disk_room once its spool file is made.
+TEST_F(small_disk_test, a_folder_larger_than_the_disk_is_refused_before_any_entry_is_converted) {
+  if (!prepare(QStringLiteral("1m"), 4, 600)) {
+    GTEST_SKIP() << cannot_mount;
+  }
+  int entries = 0;
+  const std::string report = bind(default_memory_budget, &entries);
+  const std::string folder = QDir::toNativeSeparators(disk_).toStdString();
+  EXPECT_NE(report.find("not enough room on the disk of \"" + folder + "\": "), std::string::npos)
+      << report;
+  EXPECT_EQ(entries, 0) << "found out only after converting entries";
+  expect_the_earlier_output_alone();
 }
 
 TEST_F(small_disk_test, a_read_only_working_directory_loses_nothing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,95 @@ INSTANTIATE_TEST_SUITE_P(
         header_case{"arithmetic", jpeg({frame(9, 8, 3)}), 9, 8, 3, false, false},
         header_case{"two_components", jpeg({frame(0, 8, 2)}), 0, 8, 2, false, false},
         header_case{"fill_bytes", jpeg({{0xFF, 0xFF}, frame(0, 8, 1)}), 0, 8, 1, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An APP2 segment of a Multi-Picture Format index, in either byte order:
+// a TIFF header and one IFD whose tags (number, type, count, value) are
+// `tags`, then the entries of two pictures, the first `first_size` bytes.
+bytes multi_picture_index(bool little, std::uint32_t first_size,
+                          const std::vector<std::array<std::uint32_t, 4>>& tags) {
+  bytes tiff;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int n = 0; n < size; ++n) {
+      const int shift = 8 * (little ? n : size - 1 - n);
+      tiff.push_back(static_cast<unsigned char>(value >> shift));
+    }
+  };
+  const unsigned char order = little ? 'I' : 'M';
+  tiff.insert(tiff.end(), {order, order});
+  put(42, 2);
+  put(8, 4);
+  put(static_cast<std::uint32_t>(tags.size()), 2);
+  for (const auto& [tag, type, count, value] : tags) {
+    put(tag, 2);
+    put(type, 2);
+    put(count, 4);
+    put(value, 4);
+  }
+  put(0, 4);  // no next IFD
+  // Attribute, size, offset, the two dependent pictures: the first (a
+  // baseline primary picture) at 0, a preview of 1000 bytes after it.
+  for (const std::uint32_t value : {0x030000u, first_size, 0u, 0u}) {
+    put(value, 4);
+  }
+  for (const std::uint32_t value : {0x010001u, 1000u, first_size, 0u}) {
+    put(value, 4);
+  }
+  bytes body{'M', 'P', 'F', 0};
+  body.insert(body.end(), tiff.begin(), tiff.end());
+  return segment(0xE2, body);
+}
+
+// The index's one tag: the MP Entry of two pictures, 16 bytes each, right
+// after the IFD (TIFF header 8, count 2, one tag 12, next IFD 4).
+const std::vector<std::array<std::uint32_t, 4>> entries_tag = {{0xB002, 7, 32, 26}};
+
+struct multi_picture_case {
+  const char* name;
+  bytes file;
+  bool multi_picture;
+  std::size_t first_picture_size;
+};
+
+class multi_picture_test : public ::testing::TestWithParam<multi_picture_case> {};
+
+TEST_P(multi_picture_test, finds_the_index_and_the_first_pictures_size) {
+  const multi_picture_case& c = GetParam();
+  const auto header = read_jpeg_header(c.file);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->multi_picture, c.multi_picture);
+  EXPECT_EQ(header->first_picture_size, c.first_picture_size);
+}
+
+const bytes icc_profile = segment(0xE2, {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0});
+
+INSTANTIATE_TEST_SUITE_P(
+    jpeg_markers, multi_picture_test,
+    ::testing::Values(
+        multi_picture_case{"none", jpeg({icc_profile, frame(0, 8, 3)}), false, 0},
+        multi_picture_case{"little_endian",
+                           jpeg({multi_picture_index(true, 70000, entries_tag), frame(0, 8, 3)}),
+                           true, 70000},
+        multi_picture_case{
+            "big_endian_after_a_profile",
+            jpeg({icc_profile, multi_picture_index(false, 70000, entries_tag), frame(2, 8, 3)}),
+            true, 70000},
+        multi_picture_case{"after_the_frame_header_unseen",
+                           jpeg({frame(0, 8, 3), multi_picture_index(true, 70000, entries_tag)}),
+                           false, 0},
+        multi_picture_case{
+            "no_entries_tag",
+            jpeg({multi_picture_index(true, 70000, {{0xB000, 7, 4, 0x30303130}}), frame(0, 8, 3)}),
+            true, 0},
+        multi_picture_case{
+            "entries_past_the_segment",
+            jpeg({multi_picture_index(true, 70000, {{0xB002, 7, 32, 60}}), frame(0, 8, 3)}), true,
+            0},
+        multi_picture_case{
+            "tags_past_the_segment",
+            jpeg({segment(0xE2, {'M', 'P', 'F', 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0}),
+                  frame(0, 8, 3)}),
+            true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(jpeg_markers, damaged_or_foreign_bytes_give_no_header) {

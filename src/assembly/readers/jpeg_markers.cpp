@@ -14,6 +14,7 @@ namespace {
 
 constexpr unsigned char marker_prefix = 0xFF;
 constexpr unsigned char soi = 0xD8;
+constexpr unsigned char app2 = 0xE2;
 constexpr unsigned char app14 = 0xEE;
 
 bool is_frame_header(unsigned char marker) {
@@ -115,6 +116,53 @@ std::size_t entropy_data_end(std::span<const unsigned char> file, std::size_t at
   return file.size();
 }
 
+// The first picture's size in the Multi-Picture Format index `index`
+// (CIPA DC-007: an APP2 segment's data after "MPF\0", a TIFF header and
+// one IFD, whose MP Entry tag lists each picture, the first one first);
+// 0 where it does not say.
+std::size_t first_picture_size(std::span<const unsigned char> index) {
+  const auto holds = [&](std::size_t at, std::size_t bytes) {
+    return at <= index.size() && bytes <= index.size() - at;
+  };
+  if (!holds(0, 8)) {
+    return 0;
+  }
+  const bool little = std::memcmp(index.data(), "II*\0", 4) == 0;
+  if (!little && std::memcmp(index.data(), "MM\0*", 4) != 0) {
+    return 0;
+  }
+  const auto number = [&](std::size_t at, int bytes) {
+    std::size_t value = 0;
+    for (int n = 0; n < bytes; ++n) {
+      value |= std::size_t{index[at + static_cast<std::size_t>(little ? n : bytes - 1 - n)]}
+               << (8 * n);
+    }
+    return value;
+  };
+  const std::size_t ifd = number(4, 4);
+  if (!holds(ifd, 2)) {
+    return 0;
+  }
+  const std::size_t tags = number(ifd, 2);
+  for (std::size_t n = 0; n < tags; ++n) {
+    const std::size_t tag = ifd + 2 + 12 * n;
+    if (!holds(tag, 12)) {
+      return 0;
+    }
+    constexpr std::size_t mp_entry = 0xB002;
+    if (number(tag, 2) != mp_entry) {
+      continue;
+    }
+    // Each picture's entry: attribute, size, offset, two dependent ones.
+    const std::size_t entries = number(tag + 8, 4);
+    if (number(tag + 4, 4) < 16 || !holds(entries, 16)) {
+      return 0;
+    }
+    return number(entries + 4, 4);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::optional<jpeg_extent> read_jpeg_extent(std::span<const unsigned char> file) {
@@ -198,6 +246,9 @@ std::optional<jpeg_header> read_jpeg_header(std::span<const unsigned char> file)
     if (marker == app14 && size >= 12 && std::memcmp(segment, "Adobe", 5) == 0) {
       header.adobe = true;
       header.adobe_transform = segment[11];
+    } else if (marker == app2 && size >= 4 && std::memcmp(segment, "MPF", 4) == 0) {
+      header.multi_picture = true;
+      header.first_picture_size = first_picture_size({segment + 4, size - 4});
     } else if (is_frame_header(marker)) {
       if (size < 6) {
         return std::nullopt;

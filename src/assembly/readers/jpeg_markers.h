@@ -16,6 +16,12 @@ struct jpeg_header {
   int components = 0;        // 1 grey, 3 YCbCr or RGB, 4 CMYK or YCCK
   bool adobe = false;        // an Adobe APP14 segment came before the frame header
   int adobe_transform = -1;  // 0 none (RGB, CMYK), 1 YCbCr, 2 YCCK
+  // A Multi-Picture Format index (APP2 "MPF") came before the frame
+  // header: further pictures (a preview, an HDR gain map) follow this
+  // one's end marker. `first_picture_size` is this one's bytes, through
+  // its end marker, as the index gives them; 0 where it does not.
+  bool multi_picture = false;
+  std::size_t first_picture_size = 0;
 };
 
 // Reads the markers of `file` up to its frame header. std::nullopt when
