@@ -619,11 +619,11 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     </message>
     <message>
         <source>its %1 is not a number</source>
-        <translation>其 %1 不是数字</translation>
+        <translation>其%1不是数字</translation>
     </message>
     <message>
         <source>its %1 is out of range</source>
-        <translation>其 %1 超出范围</translation>
+        <translation>其%1超出范围</translation>
     </message>
     <message>
         <source>its header does not end before its pixel data</source>
@@ -676,6 +676,22 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>it holds more than one float map</source>
         <translation>其中有不止一张浮点图</translation>
+    </message>
+    <message>
+        <source>width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>height</source>
+        <translation>高度</translation>
+    </message>
+    <message>
+        <source>depth</source>
+        <translation>深度</translation>
+    </message>
+    <message>
+        <source>maximum sample value</source>
+        <translation>最大采样值</translation>
     </message>
 </context>
 <context>

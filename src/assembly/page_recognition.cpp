@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 
 namespace quirefold {
 
@@ -127,12 +128,21 @@ page_recognition::page_recognition(const QString& languages, const QString& fold
     return;
   }
   const unsigned count = worker_count();
-  // Each worker's page, and one more each being drawn and written.
-  most_in_flight_ = size_t{count} + 2;
   workers_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
-    workers_.emplace_back([this] { work(); });
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // the system allows no more threads (a process limit): fewer workers
+    }
   }
+  if (workers_.empty()) {
+    // The pages are read on this thread then (add_pages), kept from
+    // OpenMP's teams as a worker is: their threads could not start either.
+    keep_recognizers_single_threaded();
+  }
+  // Each worker's page, and one more each being drawn and written.
+  most_in_flight_ = workers_.size() + 2;
 }
 
 page_recognition::~page_recognition() {
@@ -149,7 +159,6 @@ page_recognition::~page_recognition() {
 void page_recognition::work() {
   keep_recognizers_single_threaded();
   std::unique_ptr<text_recognizer> recognizer;
-  const std::function<bool()> cancelled = [this] { return stopping_ || interruption_requested(); };
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] {
@@ -163,25 +172,32 @@ void page_recognition::work() {
         *std::find_if(jobs_.begin(), jobs_.end(), [](const auto& job) { return !job->started; });
     next->started = true;
     lock.unlock();
-    std::vector<recognised_line> lines;
-    QString failure;
-    try {
-      // Loaded once a worker has its first page, so that a short run
-      // loads the languages as often as it needs them.
-      if (recognizer == nullptr) {
-        recognizer = std::make_unique<text_recognizer>(languages_, folder_);
-      }
-      lines = recognizer->recognise(next->picture, cancelled);
-    } catch (const std::exception& error) {
-      failure = QString::fromUtf8(error.what());
-    }
+    reading done = read(next->picture, recognizer);
     lock.lock();
-    next->lines = std::move(lines);
-    next->failure = failure;
-    next->picture = {};
-    next->done = true;
+    store(*next, std::move(done));
     changed_.notify_all();
   }
+}
+
+page_recognition::reading page_recognition::read(const grey_picture& picture,
+                                                 std::unique_ptr<text_recognizer>& recognizer) {
+  const std::function<bool()> cancelled = [this] { return stopping_ || interruption_requested(); };
+  reading out;
+  try {
+    if (recognizer == nullptr) {
+      recognizer = std::make_unique<text_recognizer>(languages_, folder_);
+    }
+    out.lines = recognizer->recognise(picture, cancelled);
+  } catch (const std::exception& error) {
+    out.failure = QString::fromUtf8(error.what());
+  }
+  return out;
+}
+
+void page_recognition::store(job& done, reading read) {
+  done.text = std::move(read);
+  done.picture = {};
+  done.done = true;
 }
 
 void page_recognition::write_done(pdf_document* doc, size_t keep) {
@@ -203,10 +219,10 @@ void page_recognition::write_done(pdf_document* doc, size_t keep) {
       front = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    if (!front->failure.isEmpty()) {
-      fail_entry(front->entry, front->failure);
+    if (!front->text.failure.isEmpty()) {
+      fail_entry(front->entry, front->text.failure);
     }
-    write_text_layer(doc, front->stream, page_lines(front->lines, front->to_page));
+    write_text_layer(doc, front->stream, page_lines(front->text.lines, front->to_page));
     ++done_;
     if (recognised_) {
       recognised_(done_);
@@ -229,6 +245,10 @@ void page_recognition::add_pages(pdf_document* doc, int first, int end, const QS
       made->stream = reserve_text_layer(doc, index, shared_);
     } catch (const std::exception& error) {
       fail_entry(entry, QString::fromUtf8(error.what()));
+    }
+    if (workers_.empty()) {
+      made->started = true;
+      store(*made, read(made->picture, recognizer_));
     }
     {
       const std::lock_guard lock(mutex_);

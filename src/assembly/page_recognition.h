@@ -1,17 +1,19 @@
 #pragma once
 
 // The invisible text of a run's picture pages, recognised on every core
-// while the run goes on. The run hands each page over as it is made: the
-// page is drawn for the recognizer there and then, its layer's objects
-// reserved, and the text written in once a worker has read it. What is in
-// flight is bounded, and the objects are numbered when the page is made,
-// so the file comes out the same whichever worker finishes first.
+// (as many as the system lets threads start) while the run goes on. The
+// run hands each page over as it is made: the page is drawn for the
+// recognizer there and then, its layer's objects reserved, and the text
+// written in once a worker has read it. What is in flight is bounded, and
+// the objects are numbered when the page is made, so the file comes out
+// the same whichever worker finishes first.
 
 #include "assembly/pdf/text_layer.h"
 #include "assembly/readers/text_recognition.h"
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,7 +41,8 @@ class page_recognition {
   int pages_in_flight() const { return static_cast<int>(jobs_.size()); }
 
   // Pages `first` to `end` - 1 of `doc` are the pictures of `entry`: each
-  // gets its layer. Waits while too many are in flight.
+  // gets its layer. Waits while too many are in flight; reads them itself
+  // where the system let no worker start.
   void add_pages(pdf_document* doc, int first, int end, const QString& entry);
 
   // Writes every layer still to come into `doc`: before `doc` is written
@@ -47,6 +50,11 @@ class page_recognition {
   void finish(pdf_document* doc);
 
  private:
+  // What the recognizer read off a page, or why it could not.
+  struct reading {
+    std::vector<recognised_line> lines;
+    QString failure;
+  };
   struct job {
     int stream = 0;
     QString entry;
@@ -54,10 +62,14 @@ class page_recognition {
     fz_matrix to_page{};  // the picture's pixels to the page's user space
     bool started = false;
     bool done = false;
-    std::vector<recognised_line> lines;
-    QString failure;
+    reading text;
   };
   void work();
+  // The text of `picture`, read by `recognizer`, which is loaded at its
+  // first page: a short run loads the languages as often as it needs them.
+  reading read(const grey_picture& picture, std::unique_ptr<text_recognizer>& recognizer);
+  // Hands `read` to the writer, under the lock where workers run.
+  void store(job& done, reading read);
   // Writes the finished jobs at the front into `doc`, waiting until at
   // most `keep` are left.
   void write_done(pdf_document* doc, size_t keep);
@@ -71,7 +83,11 @@ class page_recognition {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<job>> jobs_;
-  bool stopping_ = false;
+  // Set under the lock, for the workers that wait on it; read without it
+  // too, by the recognizer's cancel check in the middle of a page.
+  std::atomic<bool> stopping_ = false;
+  // The run's own recognizer, where no worker could be started.
+  std::unique_ptr<text_recognizer> recognizer_;
   std::vector<std::thread> workers_;
 };
 

@@ -10,6 +10,7 @@
 #include "cli/layout_options.h"
 #include "cli/ocr_options.h"
 #include "cli/reduction_options.h"
+#include "cli/terminal_line.h"
 #include "platform/folder_listing.h"
 #include "platform/language_data.h"
 #include "platform/standard_output.h"
@@ -120,7 +121,7 @@ class printed_progress : public run_progress {
   }
   ~printed_progress() override {
     // A failed run's reason starts on a line of its own.
-    if (shown_ > 0) {
+    if (line_.shown()) {
       print(stderr, QStringLiteral("\n"));
     }
   }
@@ -132,25 +133,21 @@ class printed_progress : public run_progress {
     show_status();
   }
   void clear_status() {
-    if (shown_ > 0) {
-      print(stderr, u'\r' + QString(shown_, u' ') + u'\r');
-      shown_ = 0;
+    if (line_.shown()) {
+      print(stderr, line_.clear());
     }
   }
   void show_status() {
-    if (status_.isEmpty()) {
-      return;
+    if (!status_.isEmpty()) {
+      print(stderr, line_.show(status_, standard_error_columns()));
     }
-    clear_status();
-    print(stderr, status_);
-    shown_ = status_.size() * 2;  // wide characters take two columns
   }
 
   FILE* panel_;
   QString output_;  // as the user named it
   QElapsedTimer clock_;
-  QString status_;       // the recognition's line, empty: none
-  qsizetype shown_ = 0;  // columns of it on the terminal now
+  QString status_;      // the recognition's line, empty: none
+  terminal_line line_;  // where standard error shows it
 };
 
 }  // namespace

@@ -16,7 +16,8 @@ bool standard_output_is_terminal();
 // Whether standard error is a terminal, where a line may be written over.
 bool standard_error_is_terminal();
 
-// Whether standard error is a terminal, where a line may be written over.
-bool standard_error_is_terminal();
+// The columns of the terminal standard error shows in, now (a window may be
+// resized); 80, a terminal's usual width, where it does not say.
+int standard_error_columns();
 
 }  // namespace quirefold

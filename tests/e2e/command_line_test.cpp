@@ -2,6 +2,7 @@
 // its own, with no display at all.
 
 #include "assembly/pdf_assembly.h"
+#include "cli/terminal_line.h"
 
 #include "linux_scratch.h"
 #include "support.h"
@@ -852,6 +853,18 @@ TEST(command_line, ocr_shows_its_progress_on_a_terminal) {
   EXPECT_EQ(status, 0) << shown.toStdString();
   EXPECT_TRUE(shown.contains("Recognising text: 2 of 2 pages, 0:")) << shown.toStdString();
   EXPECT_TRUE(shown.contains("pics/2.jpg")) << shown.toStdString();
+  // Each line goes by as many spaces as it took columns: no more, which
+  // would wrap onto a line below and leave it blank.
+  static const QRegularExpression shown_then_cleared(
+      QStringLiteral("(Recognising text:[^\\r\\n]*)\\r( *)\\r"));
+  int cleared = 0;
+  for (const QRegularExpressionMatch& line :
+       shown_then_cleared.globalMatch(QString::fromUtf8(shown))) {
+    EXPECT_EQ(line.capturedLength(2), terminal_columns(line.captured(1)))
+        << line.captured(1).toStdString();
+    ++cleared;
+  }
+  EXPECT_GT(cleared, 0) << shown.toStdString();
   EXPECT_TRUE(read_bytes(cwd.file(output)).contains("/GlyphLessFont"));
 
   // Elsewhere no such line is written: with -o -, standard error carries

@@ -5,11 +5,15 @@
 // with no space between two Chinese characters, single spaces between
 // words, each character's box on its ink, and the page as it was.
 
+#include "assembly/page_recognition.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf_assembly.h"
+#include "platform/language_data.h"
 
+#include "linux_thread_limit.h"
 #include "support.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quirefold::testing {
@@ -462,6 +467,69 @@ TEST(text_layer, same_file_every_time_and_across_written_parts) {
   for (int number = 0; number < 6; ++number) {
     EXPECT_TRUE(mupdf_text(spooled, number).contains(QStringLiteral("quick")))
         << "page " << number + 1;
+  }
+}
+
+// The document of `dir`'s "plain.pdf": two pages of English bound without
+// text, for a page_recognition to be handed.
+pdf_owner plain_english_pages(const working_folder& dir) {
+  const QString pics = english_folder(dir);
+  QFile::copy(pics + QStringLiteral("/1.png"), pics + QStringLiteral("/2.png"));
+  const QString plain = dir.file(QStringLiteral("plain.pdf"));
+  bind(pics, plain, run_options{});
+  return open_pdf_file(plain);
+}
+
+// As a user limited to few processes (`prlimit --nproc`) runs it: the
+// pages are read on the workers that did start, or on the run's own
+// thread where none could.
+class text_layer_with_few_threads : public ::testing::TestWithParam<int> {};
+
+TEST_P(text_layer_with_few_threads, reads_every_page) {
+  const int allowed = GetParam();
+  working_folder dir;
+  const pdf_owner doc = plain_english_pages(dir);
+  int refused = 0;
+  {
+    const thread_limit limit(allowed);
+    page_recognition recognition(QStringLiteral("eng"), language_data_folder());
+    recognition.add_pages(doc.get(), 0, 2, QStringLiteral("1.png"));
+    recognition.finish(doc.get());
+    EXPECT_EQ(recognition.pages_done(), 2);
+    refused = limit.refused();
+  }
+  if (std::thread::hardware_concurrency() > static_cast<unsigned>(allowed)) {
+    EXPECT_GT(refused, 0) << "every worker started: the limit was not met";
+  }
+  const QString searchable = dir.file(QStringLiteral("searchable.pdf"));
+  write_bytes(searchable, pdf_bytes(doc.get()));
+  for (int number = 0; number < 2; ++number) {
+    EXPECT_TRUE(mupdf_text(searchable, number).contains(QStringLiteral("quick")))
+        << "page " << number + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(started, text_layer_with_few_threads, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "_threads";
+                         });
+
+// A run that fails or is stopped drops its recognition with pages in
+// flight: the workers stop in the middle of them, and nothing more is
+// written. Under ThreadSanitizer it also checks that the stop is safe to
+// set while the recognizers ask for it.
+TEST(text_layer, dropped_with_pages_in_flight_writes_none_of_them) {
+  working_folder dir;
+  const pdf_owner doc = plain_english_pages(dir);
+  {
+    page_recognition recognition(QStringLiteral("eng"), language_data_folder());
+    recognition.add_pages(doc.get(), 0, 2, QStringLiteral("1.png"));
+    EXPECT_EQ(recognition.pages_in_flight(), 2);
+  }
+  const QString dropped = dir.file(QStringLiteral("dropped.pdf"));
+  write_bytes(dropped, pdf_bytes(doc.get()));
+  for (int number = 0; number < 2; ++number) {
+    EXPECT_TRUE(mupdf_text(dropped, number).trimmed().isEmpty()) << "page " << number + 1;
   }
 }
 

@@ -1,5 +1,9 @@
 #include "assembly/readers/pnm_reader.h"
 #include "assembly/base/failure.h"
+#include "assembly/base/language.h"
+
+#include <QRegularExpression>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,39 @@ TEST(pnm_reader, damaged_maps_are_refused_with_the_reason) {
       ADD_FAILURE() << "accepted a map that should fail with \"" << c.reason << "\"";
     } catch (const quirefold::failure& failure) {
       EXPECT_NE(std::string(failure.what()).find(c.reason), std::string::npos) << failure.what();
+    }
+  }
+}
+
+class pnm_reader_in_chinese : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(use_chinese()); }
+  void TearDown() override { use_english(); }
+};
+
+// Under the Chinese texts a reason is Chinese throughout, the field of the
+// header it names too; only the format's own name stays as it is.
+TEST_F(pnm_reader_in_chinese, a_damaged_header_is_named_wholly_in_chinese) {
+  struct field_case {
+    bytes file;
+    const char16_t* field;
+  };
+  const std::vector<field_case> cases = {
+      {file_of("P5 x 1 255\n", {}), u"宽度"},
+      {file_of("P5 1 0 255\n", {}), u"高度"},
+      {file_of("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 9\nMAXVAL 255\nENDHDR\n", {}), u"深度"},
+      {file_of("P6 1 1 70000\n", {}), u"最大采样值"},
+      {file_of("Pf 1 -1 -1\n", {}), u"高度"},
+  };
+  const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  for (const field_case& c : cases) {
+    try {
+      read_pnm(c.file);
+      ADD_FAILURE() << "accepted a map with a damaged header";
+    } catch (const quirefold::failure& failure) {
+      const QString reason = QString::fromUtf8(failure.what());
+      EXPECT_TRUE(reason.contains(QString::fromUtf16(c.field))) << failure.what();
+      EXPECT_FALSE(QString(reason).remove(QStringLiteral("PNM")).contains(latin)) << failure.what();
     }
   }
 }

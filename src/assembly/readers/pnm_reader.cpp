@@ -13,6 +13,12 @@ namespace quirefold {
 
 namespace {
 
+// The header's numbers as the reasons name them, translated where used.
+constexpr const char* width_name = QT_TRANSLATE_NOOP("pnm", "width");
+constexpr const char* height_name = QT_TRANSLATE_NOOP("pnm", "height");
+constexpr const char* depth_name = QT_TRANSLATE_NOOP("pnm", "depth");
+constexpr const char* maxval_name = QT_TRANSLATE_NOOP("pnm", "maximum sample value");
+
 [[noreturn]] void damaged(const QString& reason) {
   fail(QCoreApplication::translate("pnm", "damaged PNM image: %1").arg(reason));
 }
@@ -49,17 +55,18 @@ class header_reader {
     return text;
   }
 
+  // `what` is one of the names above.
   long number(const char* what, long limit) {
     const std::string text = word();
     if (text.empty() || text.size() > 9 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
-      damaged(
-          QCoreApplication::translate("pnm", "its %1 is not a number").arg(QLatin1String(what)));
+      damaged(QCoreApplication::translate("pnm", "its %1 is not a number")
+                  .arg(QCoreApplication::translate("pnm", what)));
     }
     const long value = std::stol(text);
     if (value < 1 || value > limit) {
-      damaged(
-          QCoreApplication::translate("pnm", "its %1 is out of range").arg(QLatin1String(what)));
+      damaged(QCoreApplication::translate("pnm", "its %1 is out of range")
+                  .arg(QCoreApplication::translate("pnm", what)));
     }
     return value;
   }
@@ -120,13 +127,13 @@ layout read_pam_header(header_reader& reader) {
       break;
     }
     if (key == "WIDTH") {
-      shape.width = reader.number("width", max_side);
+      shape.width = reader.number(width_name, max_side);
     } else if (key == "HEIGHT") {
-      shape.height = reader.number("height", max_side);
+      shape.height = reader.number(height_name, max_side);
     } else if (key == "DEPTH") {
-      shape.depth = reader.number("depth", 4);
+      shape.depth = reader.number(depth_name, 4);
     } else if (key == "MAXVAL") {
-      shape.maxval = reader.number("maximum sample value", 65535);
+      shape.maxval = reader.number(maxval_name, 65535);
     } else if (key == "TUPLTYPE") {
       tuple = reader.line();
       while (!tuple.empty() && std::isspace(static_cast<unsigned char>(tuple.front())) != 0) {
@@ -168,10 +175,10 @@ layout read_header(header_reader& reader, std::span<const unsigned char> file) {
   if (kind < '1' || kind > '6') {
     return shape;  // float maps, or no map at all
   }
-  shape.width = reader.number("width", max_side);
-  shape.height = reader.number("height", max_side);
+  shape.width = reader.number(width_name, max_side);
+  shape.height = reader.number(height_name, max_side);
   const bool bitmap = kind == '1' || kind == '4';
-  shape.maxval = bitmap ? 1 : reader.number("maximum sample value", 65535);
+  shape.maxval = bitmap ? 1 : reader.number(maxval_name, 65535);
   if (kind >= '4') {
     reader.end_of_header();
   }
@@ -327,8 +334,8 @@ void check_single_float_map(header_reader& reader, const layout& shape,
   if (!shape.float_map || reader.at() != 2) {
     damaged(QCoreApplication::translate("pnm", "it mixes float maps with other maps"));
   }
-  const long width = reader.number("width", max_side);
-  const long height = reader.number("height", max_side);
+  const long width = reader.number(width_name, max_side);
+  const long height = reader.number(height_name, max_side);
   const std::string scale = reader.word();
   reader.end_of_header();
   const std::uint64_t size = static_cast<std::uint64_t>(width) *
