@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace quirefold {
@@ -21,7 +22,16 @@ namespace {
 // larger than this is read at less than its own resolution.
 constexpr double max_pixels = 60e6;
 
-unsigned worker_count() { return std::max(1u, std::thread::hardware_concurrency()); }
+// A recognizer with its languages and its page takes some 110 MB
+// (chi_sim+eng on an A4 page at 300 dpi, measured): the run's recognizers
+// share this much, whatever the number of cores, and at least one reads.
+constexpr std::uint64_t recognition_budget = std::uint64_t{512} << 20;
+constexpr std::uint64_t recognizer_memory = std::uint64_t{110} << 20;
+
+unsigned worker_count() {
+  const auto by_memory = static_cast<unsigned>(recognition_budget / recognizer_memory);
+  return std::max(1u, std::min(std::thread::hardware_concurrency(), by_memory));
+}
 
 // The picture's pixels per point on its page, taken from its first image:
 // the page is drawn for the recognizer at the picture's own resolution.
