@@ -416,6 +416,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>它已损坏</translation>
     </message>
     <message>
+        <source>MuPDF could not write it: %1</source>
+        <translation>MuPDF 无法写入：%1</translation>
+    </message>
+    <message>
         <source>it is a folder, not a regular file</source>
         <translation>它是文件夹，不是普通文件</translation>
     </message>

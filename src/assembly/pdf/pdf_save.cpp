@@ -143,8 +143,9 @@ void seek_block(fz_context* ctx, void* state, int64_t offset, int whence) {
 // from its start, twice, comparing what it reads through the document with
 // what it reads through the output, 4 KiB at a time: each update would
 // cost the whole file, and a run the square of its size. Both readers are
-// ours and the file is only ever appended to, so for the span of that
-// check they answer end of file, which MuPDF takes as "the same".
+// ours and the file only ever grows (past the cross-reference it cuts
+// before each update), so for the span of that check they answer end of
+// file, which MuPDF takes as "the same".
 int next_while_comparing(fz_context*, fz_stream* stream, size_t) {
   stream->rp = stream->wp = static_cast<spool_reader*>(stream->state)->buffer.data();
   return EOF;
@@ -334,8 +335,11 @@ void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sour
     if (target.interrupted) {
       throw run_interrupted();
     }
-    cannot_write(
-        spool, target.failure.isEmpty() ? QString::fromStdString(failure.what()) : target.failure);
+    // The user's words first, MuPDF's after them.
+    cannot_write(spool, target.failure.isEmpty()
+                            ? QCoreApplication::translate("output", "MuPDF could not write it: %1")
+                                  .arg(QString::fromStdString(failure.what()))
+                            : target.failure);
   }
   clear_system_error();
   if (!file.flush()) {
