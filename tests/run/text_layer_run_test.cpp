@@ -319,7 +319,9 @@ const QStringList poem = {
 
 struct recognised_case {
   const char* name;
-  text_page page;
+  // Drawn only for the test that reads it: registering the tests draws
+  // nothing.
+  text_page (*page)();
   const char* languages;
   double most_errors;   // the character error rate allowed, in both readers
   double least_on_ink;  // the share of characters read on their ink, 0: unchecked
@@ -327,54 +329,58 @@ struct recognised_case {
 
 class text_layer_run : public ::testing::TestWithParam<int> {};
 
-std::vector<recognised_case> cases() {
-  text_page noisy = horizontal_page(chinese, QStringLiteral("Noto Serif CJK SC"));
-  noisy.image = scanned(noisy.image);
-  return {
-      {"chinese_sans", horizontal_page(chinese, QStringLiteral("Noto Sans CJK SC")), "chi_sim+eng",
-       0.03, 0.95},
-      {"chinese_serif", horizontal_page(chinese, QStringLiteral("Noto Serif CJK SC")),
-       "chi_sim+eng", 0.03, 0.95},
-      {"english", horizontal_page(english, QStringLiteral("Noto Serif")), "chi_sim+eng", 0.03,
-       0.95},
-      {"mixed", horizontal_page(mixed, QStringLiteral("Noto Sans CJK SC")), "chi_sim+eng", 0.03,
-       0.95},
-      // The vertical model misreads a few characters of this page, and a
-      // character it adds shifts the rest of its column.
-      {"vertical", vertical_page(poem, QStringLiteral("Noto Serif CJK SC")), "chi_sim_vert", 0.15,
-       0.80},
-      {"noisy_scan", noisy, "chi_sim+eng", 0.06, 0},
-  };
-}
+const recognised_case cases[] = {
+    {"chinese_sans", [] { return horizontal_page(chinese, QStringLiteral("Noto Sans CJK SC")); },
+     "chi_sim+eng", 0.03, 0.95},
+    {"chinese_serif", [] { return horizontal_page(chinese, QStringLiteral("Noto Serif CJK SC")); },
+     "chi_sim+eng", 0.03, 0.95},
+    {"english", [] { return horizontal_page(english, QStringLiteral("Noto Serif")); },
+     "chi_sim+eng", 0.03, 0.95},
+    {"mixed", [] { return horizontal_page(mixed, QStringLiteral("Noto Sans CJK SC")); },
+     "chi_sim+eng", 0.03, 0.95},
+    // The vertical model misreads a few characters of this page, and a
+    // character it adds shifts the rest of its column.
+    {"vertical", [] { return vertical_page(poem, QStringLiteral("Noto Serif CJK SC")); },
+     "chi_sim_vert", 0.15, 0.80},
+    {"noisy_scan",
+     [] {
+       text_page noisy = horizontal_page(chinese, QStringLiteral("Noto Serif CJK SC"));
+       noisy.image = scanned(noisy.image);
+       return noisy;
+     },
+     "chi_sim+eng", 0.06, 0},
+};
 
 TEST_P(text_layer_run, reads_back_right_in_both_readers) {
-  const recognised_case c = cases()[static_cast<size_t>(GetParam())];
+  const recognised_case& c = cases[GetParam()];
   SCOPED_TRACE(c.name);
+  const text_page page = c.page();
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
-  save_image(c.page.image, pics + QStringLiteral("/1.png"), "PNG");
+  save_image(page.image, pics + QStringLiteral("/1.png"), "PNG");
   const QString output = dir.file(QStringLiteral("out.pdf"));
   bind(pics, output, recognising(QString::fromLatin1(c.languages)));
 
   std::vector<read_char> chars;
   const QString by_mupdf = mupdf_text(output, 0, &chars);
   const QString by_poppler = pdftotext(output);
-  EXPECT_LE(error_rate(c.page.text, by_mupdf), c.most_errors) << by_mupdf.toStdString();
-  EXPECT_LE(error_rate(c.page.text, by_poppler), c.most_errors) << by_poppler.toStdString();
+  EXPECT_LE(error_rate(page.text, by_mupdf), c.most_errors) << by_mupdf.toStdString();
+  EXPECT_LE(error_rate(page.text, by_poppler), c.most_errors) << by_poppler.toStdString();
   EXPECT_EQ(spaced_han(by_mupdf), QStringList()) << by_mupdf.toStdString();
   EXPECT_EQ(spaced_han(by_poppler), QStringList()) << by_poppler.toStdString();
   // Words keep a single space between them.
   EXPECT_FALSE(by_poppler.contains(QStringLiteral("  "))) << by_poppler.toStdString();
   if (c.least_on_ink > 0) {
-    EXPECT_GE(share_on_ink(chars, c.page.glyphs), c.least_on_ink);
+    EXPECT_GE(share_on_ink(chars, page.glyphs), c.least_on_ink);
   }
   std::printf("[ measured ] %s: error rate %.4f (MuPDF), %.4f (pdftotext)\n", c.name,
-              error_rate(c.page.text, by_mupdf), error_rate(c.page.text, by_poppler));
+              error_rate(page.text, by_mupdf), error_rate(page.text, by_poppler));
 }
 
-INSTANTIATE_TEST_SUITE_P(pages, text_layer_run, ::testing::Range(0, 6),
+INSTANTIATE_TEST_SUITE_P(pages, text_layer_run,
+                         ::testing::Range(0, static_cast<int>(std::size(cases))),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(cases()[static_cast<size_t>(info.param)].name);
+                           return std::string(cases[info.param].name);
                          });
 
 // A folder "pics" of `dir` with one page of English, 1.png.
