@@ -293,6 +293,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>the file is empty (0 bytes): perhaps a copy or download that did not finish</source>
         <translation>文件是空的（0 字节）：可能是没有完成的复制或下载</translation>
     </message>
+    <message>
+        <source>no kind of entry takes it</source>
+        <translation>没有哪一类条目能接收它</translation>
+    </message>
 </context>
 <context>
     <name>failure</name>

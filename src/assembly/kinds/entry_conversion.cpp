@@ -47,11 +47,7 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pi
     pages.pictures = pictures;
     pages.storage = pictures->storage();
   }
-  for (const entry_kind* kind : kinds) {
-    if (kind->recognises(data) && kind->add_pages(data, pages)) {
-      break;
-    }
-  }
+  add_entry_pages(data, pages);
   outline_item = pages.outline_item;
   document = pages.document;
   return size + pages.made_bytes;
@@ -67,13 +63,14 @@ fz_buffer* entry_data::owned_file() {
   return file.get();
 }
 
-const entry_kind& kind_of(const entry_data& entry) {
+const entry_kind& add_entry_pages(entry_data& entry, entry_pages& pages) {
   for (const entry_kind* kind : kinds) {
-    if (kind->recognises(entry)) {
+    if (kind->recognises(entry) && kind->add_pages(entry, pages)) {
       return *kind;
     }
   }
-  return document_kind;
+  // The document kind recognises every entry and adds its pages or throws.
+  fail(QCoreApplication::translate("entry", "no kind of entry takes it"));
 }
 
 void fail_entry(const QString& entry, const QString& reason) {

@@ -57,8 +57,9 @@ struct entry_kind {
   bool (*add_pages)(entry_data& entry, entry_pages& pages);
 };
 
-// The first kind of the table that recognises `entry`; every entry has
-// one, the last kind taking what no other does.
-const entry_kind& kind_of(const entry_data& entry);
+// Adds `entry`'s pages through the first kind of the table that
+// recognises it and takes it (a kind may hand it on to the next), and
+// returns that kind; the last kind takes what no other does.
+const entry_kind& add_entry_pages(entry_data& entry, entry_pages& pages);
 
 }  // namespace quirefold
