@@ -30,7 +30,10 @@ std::uint64_t bytes_of(const stored_picture& stored) {
 
 picture_decoding::picture_decoding(QStringList entries, picture_storage storage,
                                    std::uint64_t budget)
-    : entries_(std::move(entries)), storage_(storage), budget_(budget) {
+    : entries_(std::move(entries)), storage_(storage), budget_(budget) {}
+
+void picture_decoding::start_workers() {
+  started_ = true;
   if (entries_.isEmpty()) {
     return;
   }
@@ -101,12 +104,12 @@ bool picture_decoding::claim(std::unique_lock<std::mutex>& lock, qsizetype index
 }
 
 void picture_decoding::reached(qsizetype index) {
-  if (workers_.empty()) {
-    return;
-  }
   {
     const std::lock_guard lock(mutex_);
     current_ = index;
+    if (workers_.empty()) {
+      return;
+    }
     // Finished slots of earlier entries go; one still in flight goes at a
     // later call, once its worker is done with it.
     while (!slots_.empty() && slots_.front().index < index && slots_.front().done) {
@@ -202,6 +205,12 @@ void picture_decoding::work() {
 }
 
 stored_picture picture_decoding::take(std::span<const unsigned char> file) {
+  // The workers start at the first picture of these kinds: a folder of
+  // JPEGs and PNGs wakes none of them for each entry.
+  if (!started_) {
+    start_workers();
+    reached(current_);
+  }
   std::unique_lock lock(mutex_);
   const auto find = [this] {
     return std::find_if(slots_.begin(), slots_.end(),

@@ -31,9 +31,9 @@ inline constexpr std::uint64_t default_decoding_budget = std::uint64_t{128} << 2
 class picture_decoding {
  public:
   // `entries` in the run's order; none is read before reached() comes
-  // near it. An empty list decodes each picture when it is taken. Runs on
-  // as many threads as the system starts, up to one a core; on none, the
-  // run decodes each picture itself.
+  // near it, nor before the first picture is taken. An empty list decodes
+  // each picture when it is taken. Runs on as many threads as the system
+  // starts, up to one a core; on none, the run decodes each picture itself.
   explicit picture_decoding(QStringList entries = {},
                             picture_storage storage = picture_storage::compact,
                             std::uint64_t budget = default_decoding_budget);
@@ -67,6 +67,7 @@ class picture_decoding {
     std::optional<stored_picture> stored;
     QString reason;  // why decoding failed, as the user reads it
   };
+  void start_workers();
   void work();
   void prepare(slot& job);
   // Waits until the job `index` may hold `bytes` in all; false when the
@@ -86,6 +87,7 @@ class picture_decoding {
   std::uint64_t peak_held_ = 0;
   int decoding_ = 0;  // slots in flight
   bool stopping_ = false;
+  bool started_ = false;  // the workers, at the first picture taken
   std::vector<std::thread> workers_;
 };
 
