@@ -149,10 +149,16 @@ void picture_decoding::prepare(slot& job) {
   if (decoder_of(head_bytes) == nullptr) {
     return;
   }
-  const QByteArray rest = file.readAll();
-  job.file.reserve(static_cast<size_t>(head.size() + rest.size()));
-  job.file.assign(head_bytes.begin(), head_bytes.end());
-  job.file.insert(job.file.end(), rest.begin(), rest.end());
+  // Read straight into the job's bytes: a second copy would stay for the
+  // whole decoding, uncounted.
+  job.file.resize(static_cast<size_t>(info.size()));
+  std::memcpy(job.file.data(), head_bytes.data(), head_bytes.size());
+  const qint64 rest = file.read(reinterpret_cast<char*>(job.file.data()) + head_bytes.size(),
+                                info.size() - static_cast<qint64>(head_bytes.size()));
+  if (rest < 0 || static_cast<size_t>(rest) + head_bytes.size() != job.file.size()) {
+    job.file.clear();
+    return;
+  }
   job.decoded = true;
   // The decoder says what the picture takes once it knows its size, and
   // waits here until that fits.

@@ -8,9 +8,10 @@ namespace {
 
 thread_local picture_memory_claim* current_claim = nullptr;
 
-// A 12-megapixel HEIF photo took 146 MB beyond the run's own memory while
-// it was decoded and coded as JPEG: about 12 bytes a pixel.
-constexpr std::uint64_t bytes_a_pixel = 12;
+// A 12-megapixel HEIF photo takes 146 MB in libheif and 36 MB of our own
+// samples while it is decoded and coded as JPEG (heaptrack's peak): about
+// 15 bytes a pixel.
+constexpr std::uint64_t bytes_a_pixel = 15;
 
 }  // namespace
 
