@@ -30,6 +30,54 @@ void release_mapped(mapped_files& mapped) {
   mapped.clear();
 }
 
+// Runs `step`; where it fails, the pixel checks of the entries before end
+// first, whose workers read the mapped entries, and a failure of theirs is
+// reported before the step's, as if each entry had been checked whole
+// before the next one started.
+template <typename Step>
+void with_checks(pixel_checks& checks, Step&& step) {
+  try {
+    step();
+  } catch (...) {
+    checks.finish();
+    throw;
+  }
+}
+
+// Order: the entries of `img_dir` in page order, the run's own output,
+// where it is in the folder, left out.
+run_entries order_entries(const QString& img_dir, const QString& output,
+                          const run_options& options) {
+  return list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
+                      options.chapters);
+}
+
+// Open the output: a run that cannot write, or whose disk cannot hold the
+// pictures that go in as they are, says so before it converts anything.
+void open_output(pdf_spool& spool, const QStringList& entries, const run_options& options) {
+  open_spool(spool);
+  check_disk_room(entries, spool.file->fileName(), options.layout.reduction);
+}
+
+// The last of the output: its outline, its title and what is not written
+// yet, then in place of the target.
+void save_output(pdf_owner& doc, pdf_spool& spool, mapped_files& mapped, run_outline& outline,
+                 const run_options& options, bool all_written) {
+  const std::vector<int> items = outline.finish(doc.get());
+  write_outline(doc.get(), items);
+  // Its object comes last, so that every page is written as without it,
+  // to the names of its images.
+  const bool titled = !options.title.isEmpty();
+  if (titled) {
+    set_document_title(doc.get(), options.title);
+  }
+  if (!spool.written || !all_written || !items.empty() || titled) {
+    write_spooled(doc.get(), spool, &mapped);
+  }
+  doc.reset();
+  commit_spool(spool);
+}
+
 }  // namespace
 
 QString default_output() { return QDir::current().filePath(QString::fromLatin1(output_file_name)); }
@@ -56,18 +104,11 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   spool.target = output;
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
-  // The run's own output, where it is in the folder, is not an entry.
-  run_entries listed =
-      list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
-                   options.chapters);
+  run_entries listed = order_entries(img_dir, output, options);
   const QStringList& entries = listed.entries;
-  // A run that cannot write, or whose disk cannot hold the pictures that
-  // go in as they are, says so before it converts anything.
-  open_spool(spool);
-  check_disk_room(entries, spool.file->fileName(), options.layout.reduction);
-  // A failure found there is reported before any of a later entry, as if
-  // each entry were checked whole before the next one starts. Declared
-  // after `mapped`, whose files its checks read, so that it ends first.
+  open_output(spool, entries, options);
+  // Declared after `mapped`, whose files its checks read, so that it ends
+  // first.
   pixel_checks checks;
   size_t held = 0;
   // Written with each entry, gathered under the outline's root at the end.
@@ -83,20 +124,22 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   picture_decoding pictures(entries, options.storage);
   for (; index < entries.size(); ++index) {
     const QString& img = entries[index];
-    try {
+    // Read, convert and add: the entry's pages, their text layer and their
+    // outline item.
+    with_checks(checks, [&] {
       throw_if_interrupted();
       checks.throw_failure();
       progress.adding(img);
       pictures.reached(index);
       outline.reached(doc.get(), index);
       const int first_page = pdf::claimed_pages(doc.get());
-      int item = 0;
-      bool document = false;
-      held += append_entry(doc.get(), img, &mapped, &checks, &item, &pictures, options.layout,
-                           &document);
-      if (!document) {
+      const entry_result added =
+          append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout);
+      held += added.held;
+      if (!added.document) {
         recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
       }
+      int item = added.outline_item;
       if (item == 0 && options.marks == bookmarks::of_every_entry) {
         item = mark_entry(doc.get(), QFileInfo(img).fileName(), first_page);
       }
@@ -107,10 +150,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         // Every layer in before the pages are written.
         recognition.finish(doc.get());
       }
-    } catch (...) {
-      checks.finish();
-      throw;
-    }
+    });
     if (held >= memory_budget) {
       // What is built so far goes to the file and leaves memory; the run
       // goes on from the written document, read back only where needed.
@@ -121,46 +161,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       held = 0;
     }
   }
-  try {
-    recognition.finish(doc.get());
-  } catch (...) {
-    checks.finish();
-    throw;
-  }
+  with_checks(checks, [&] { recognition.finish(doc.get()); });
   checks.finish();
-  const std::vector<int> items = outline.finish(doc.get());
-  write_outline(doc.get(), items);
-  // Its object comes last, so that every page is written as without it,
-  // to the names of its images.
-  const bool titled = !options.title.isEmpty();
-  if (titled) {
-    set_document_title(doc.get(), options.title);
-  }
-  if (!spool.written || held > 0 || !items.empty() || titled) {
-    write_spooled(doc.get(), spool, &mapped);
-  }
-  doc.reset();
-  commit_spool(spool);
+  save_output(doc, spool, mapped, outline, options, held == 0);
   progress.finished();
-}
-
-void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
-                 size_t memory_budget, bookmarks marks, picture_storage storage) {
-  run_options options;
-  options.marks = marks;
-  options.storage = storage;
-  bind_folder(img_dir, output, progress, options, memory_budget);
-}
-
-void bind_folder(const QString& img_dir, const QString& output,
-                 const std::function<void(const QString& entry)>& before_entry,
-                 size_t memory_budget, bookmarks marks) {
-  struct entries_only : run_progress {
-    explicit entries_only(const std::function<void(const QString&)>& call) : call(call) {}
-    void adding(const QString& entry) override { call(entry); }
-    const std::function<void(const QString&)>& call;
-  } progress(before_entry);
-  bind_folder(img_dir, output, progress, memory_budget, marks);
 }
 
 }  // namespace quirefold

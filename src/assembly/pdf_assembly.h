@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <functional>
 
 namespace quirefold {
 
@@ -79,21 +78,10 @@ struct run_options {
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
 // order, into one PDF made as `options` say and puts it in place of
-// `output`. Every failure passes out to the caller; `output` then stays as
-// it was.
+// `output`, in its stages: order, open the output, for each entry read,
+// convert and add, save. Every failure passes out to the caller; `output`
+// then stays as it was.
 void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
-                 const run_options& options, size_t memory_budget = default_memory_budget);
-
-// bind_folder with the options of `marks` and `storage` alone.
-void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
-                 size_t memory_budget = default_memory_budget,
-                 bookmarks marks = bookmarks::of_documents,
-                 picture_storage storage = picture_storage::compact);
-
-// bind_folder told only of its entries: `before_entry` is called with each.
-void bind_folder(const QString& img_dir, const QString& output,
-                 const std::function<void(const QString& entry)>& before_entry,
-                 size_t memory_budget = default_memory_budget,
-                 bookmarks marks = bookmarks::of_documents);
+                 const run_options& options = {}, size_t memory_budget = default_memory_budget);
 
 }  // namespace quirefold

@@ -268,8 +268,9 @@ TEST(picture_reduction_run_test, the_stored_bytes_count_in_the_budget) {
     const QString file = work.file(QStringLiteral("1.jpg"));
     save_image(photo(600, 450, 4), file, "JPEG", 90);
     const pdf_owner doc = new_pdf_document();
-    const size_t held = append_entry(doc.get(), file, nullptr, nullptr, nullptr, nullptr,
-                                     reducing(row.max_dpi, std::nullopt));
+    const size_t held = append_entry(doc.get(), file, nullptr, nullptr, nullptr,
+                                     reducing(row.max_dpi, std::nullopt))
+                            .held;
     const auto size = size_t(QFileInfo(file).size());
     const std::vector<pdf_image> images = pdf_images(doc.get());
     ASSERT_EQ(images.size(), 1u) << row.name;

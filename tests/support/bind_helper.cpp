@@ -16,10 +16,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   try {
+    quirefold::run_progress progress;
     quirefold::bind_folder(
         QString::fromLocal8Bit(argv[1]),
-        QDir::current().filePath(QString::fromLatin1(quirefold::output_file_name)),
-        [](const QString&) {});
+        QDir::current().filePath(QString::fromLatin1(quirefold::output_file_name)), progress);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     return 1;

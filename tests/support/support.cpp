@@ -383,3 +383,26 @@ QImage render_page(fz_document* doc, int number, int pixels_across) {
 }
 
 }  // namespace quirefold::testing
+
+namespace quirefold {
+
+void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
+                 size_t memory_budget, bookmarks marks, picture_storage storage) {
+  run_options options;
+  options.marks = marks;
+  options.storage = storage;
+  bind_folder(img_dir, output, progress, options, memory_budget);
+}
+
+void bind_folder(const QString& img_dir, const QString& output,
+                 const std::function<void(const QString& entry)>& before_entry,
+                 size_t memory_budget, bookmarks marks) {
+  struct entries_only : run_progress {
+    explicit entries_only(const std::function<void(const QString&)>& call) : call(call) {}
+    void adding(const QString& entry) override { call(entry); }
+    const std::function<void(const QString&)>& call;
+  } progress(before_entry);
+  bind_folder(img_dir, output, progress, memory_budget, marks);
+}
+
+}  // namespace quirefold

@@ -3,6 +3,7 @@
 // Fixtures and PDF inspection shared by the tests.
 
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/pdf_assembly.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,8 +12,25 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace quirefold {
+
+// The run with the options of `marks` and `storage` alone, in parts of
+// `memory_budget` bytes.
+void bind_folder(const QString& img_dir, const QString& output, run_progress& progress,
+                 size_t memory_budget, bookmarks marks = bookmarks::of_documents,
+                 picture_storage storage = picture_storage::compact);
+
+// The run told only of its entries: `before_entry` is called with each.
+void bind_folder(const QString& img_dir, const QString& output,
+                 const std::function<void(const QString& entry)>& before_entry,
+                 size_t memory_budget = default_memory_budget,
+                 bookmarks marks = bookmarks::of_documents);
+
+}  // namespace quirefold
 
 namespace quirefold::testing {
 

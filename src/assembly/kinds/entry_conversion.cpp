@@ -35,9 +35,9 @@ const entry_kind* const kinds[] = {
     &webp_kind, &heif_kind, &jxl_kind, &picture_kind, &pdf_kind,  &document_kind,
 };
 
-size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pixel_checks* checks,
-                 picture_decoding* pictures, const page_layout& layout, int& outline_item,
-                 bool& document) {
+entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
+                       pixel_checks* checks, picture_decoding* pictures,
+                       const page_layout& layout) {
   entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
   data.format = image_format(data.file.get());
   const size_t size = data.file->len;
@@ -48,9 +48,7 @@ size_t add_entry(pdf_document* doc, const QString& entry, mapped_files* keep, pi
     pages.storage = pictures->storage();
   }
   add_entry_pages(data, pages);
-  outline_item = pages.outline_item;
-  document = pages.document;
-  return size + pages.made_bytes;
+  return {size + pages.made_bytes, pages.outline_item, pages.document};
 }
 
 }  // namespace
@@ -77,23 +75,14 @@ void fail_entry(const QString& entry, const QString& reason) {
   fail(QCoreApplication::translate("entry", "entry \"%1\": %2").arg(entry, reason));
 }
 
-size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
-                    pixel_checks* checks, int* outline_item, picture_decoding* pictures,
-                    const page_layout& layout, bool* document) {
+entry_result append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
+                          pixel_checks* checks, picture_decoding* pictures,
+                          const page_layout& layout) {
   try {
     if (checks != nullptr) {
       checks->start_entry(entry);
     }
-    int item = 0;
-    bool of_document = false;
-    const size_t size = add_entry(doc, entry, keep, checks, pictures, layout, item, of_document);
-    if (outline_item != nullptr) {
-      *outline_item = item;
-    }
-    if (document != nullptr) {
-      *document = of_document;
-    }
-    return size;
+    return add_entry(doc, entry, keep, checks, pictures, layout);
   } catch (const std::exception& failure) {
     fail_entry(entry, QString::fromStdString(failure.what()));
   }

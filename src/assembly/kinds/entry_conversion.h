@@ -7,6 +7,19 @@
 
 namespace quirefold {
 
+// What an entry brought into the output.
+struct entry_result {
+  // The bytes it holds in memory: its size, and what a decoded picture of
+  // it was stored as.
+  size_t held = 0;
+  // The object number of its outline item (see bookmarks.h), 0 when it
+  // brings none.
+  int outline_item = 0;
+  // Whether the pages are a document's (PDF and the other documents),
+  // which bring their own text, or pictures.
+  bool document = false;
+};
+
 // Adds every page of the file `entry`, an image or a document, after the
 // last page of `doc`. The kind is taken from the content where MuPDF
 // recognises it, else from the name. A document, or an image that MuPDF
@@ -18,21 +31,15 @@ namespace quirefold {
 // With `checks`, the pixel data check of a carried PNG may run there,
 // after this returns.
 // A PDF's pages are copied as they are, with their annotations, form
-// fields and outline; with `outline_item`, that gets the object number of
-// the entry's outline item (see bookmarks.h), 0 when it brings none.
+// fields and outline, its outline item in the result.
 // With `pictures`, a picture of the kinds decoded here comes from its
 // decoding ahead, stored as it says; without, it is decoded here and kept
 // compact. Each picture's page is placed as `layout` says.
-// With `document`, that says whether the pages are a document's (PDF and
-// the other documents), which bring their own text, or pictures.
-// Returns the bytes the entry holds in memory: its size, and what a
-// decoded picture of it was stored as.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
-size_t append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
-                    pixel_checks* checks = nullptr, int* outline_item = nullptr,
-                    picture_decoding* pictures = nullptr, const page_layout& layout = {},
-                    bool* document = nullptr);
+entry_result append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
+                          pixel_checks* checks = nullptr, picture_decoding* pictures = nullptr,
+                          const page_layout& layout = {});
 
 // The report of an entry that cannot go in: the entry and why.
 [[noreturn]] void fail_entry(const QString& entry, const QString& reason);
