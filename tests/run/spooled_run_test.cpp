@@ -4,6 +4,7 @@
 
 #include "assembly/pdf_assembly.h"
 
+#include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
 #include "conformance_fixtures.h"
@@ -179,6 +180,10 @@ TEST(spooled_run, parts_ending_in_a_cross_reference_stream_are_read_back_whole) 
     doc = reopen_spooled(spool);
     ASSERT_EQ(pdf::claimed_pages(doc.get()), 2 * part);
   }
+  // The trailer of a document read back from a stream is that stream's
+  // dictionary: a title put there must not write the stream again.
+  set_document_title(doc.get(), QStringLiteral("streamed"));
+  write_spooled(doc.get(), spool);
   doc.reset();
   commit_spool(spool);
 
@@ -189,6 +194,10 @@ TEST(spooled_run, parts_ending_in_a_cross_reference_stream_are_read_back_whole) 
   const pdf_owner pdf = open_pdf_file(target);
   EXPECT_FALSE(pdf->repair_attempted);
   EXPECT_EQ(page_heights(target), heights);
+  const char* title = mupdf_call([&](fz_context* ctx) {
+    return pdf_to_text_string(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf.get()), "Info/Title"));
+  });
+  EXPECT_STREQ(title, "streamed");
   expect_qpdf_finds_clean(target);
   EXPECT_TRUE(run_program(QStringLiteral("pdfinfo"), {target}).contains("Pages:           6"));
 }
