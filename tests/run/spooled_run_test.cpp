@@ -4,6 +4,7 @@
 
 #include "assembly/pdf_assembly.h"
 
+#include "assembly/base/interruption.h"
 #include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
@@ -200,6 +201,23 @@ TEST(spooled_run, parts_ending_in_a_cross_reference_stream_are_read_back_whole) 
   EXPECT_STREQ(title, "streamed");
   expect_qpdf_finds_clean(target);
   EXPECT_TRUE(run_program(QStringLiteral("pdfinfo"), {target}).contains("Pages:           6"));
+}
+
+// A stop asked for while the output is written is the stop it is, not a
+// failure to write, and the new file goes.
+TEST(spooled_run, a_stop_during_the_save_is_a_stop_and_leaves_no_file) {
+  working_folder dir;
+  const QString target = dir.file(QStringLiteral("stopped.pdf"));
+  {
+    pdf_spool spool;
+    spool.target = target;
+    const pdf_owner doc = new_pdf_document();
+    add_drawn_page(doc.get(), fz_rect{0, 0, 50, 50}, [](fz_device*) {});
+    request_interruption();
+    EXPECT_THROW(write_spooled(doc.get(), spool), run_interrupted);
+    clear_interruption_request();
+  }
+  EXPECT_EQ(dir.names(), QStringList());
 }
 
 }  // namespace
