@@ -9,6 +9,7 @@
 #include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
+#include "assembly/readers/picture_memory.h"
 #include "assembly/run_outline.h"
 #include "platform/language_data.h"
 
@@ -122,6 +123,9 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       });
   // Declared last, so that its workers stop first when the run fails.
   picture_decoding pictures(entries, options.storage);
+  // What this thread decodes itself counts in the same budget.
+  const picture_memory_claim own_decoding(
+      [&](std::uint64_t bytes) { pictures.hold_for_run(bytes); });
   for (; index < entries.size(); ++index) {
     const QString& img = entries[index];
     // Read, convert and add: the entry's pages, their text layer and their
@@ -135,6 +139,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       const int first_page = pdf::claimed_pages(doc.get());
       const entry_result added =
           append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout);
+      pictures.entry_done();
       held += added.held;
       if (!added.document) {
         recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);

@@ -545,6 +545,27 @@ TEST(picture_decoding, holds_no_more_than_its_budget_and_one_picture) {
   }
 }
 
+// What the run decodes itself counts in the budget, and holds the workers
+// back; the run never waits for a worker while it holds it.
+TEST(picture_decoding, counts_what_the_run_decodes_itself_and_lets_go_before_it_waits) {
+  QTemporaryDir dir;
+  QStringList entries;
+  for (int n = 1; n <= 4; ++n) {
+    entries.push_back(dir.filePath(QStringLiteral("%1.webp").arg(n)));
+    write_bytes(entries.back(), webp_of(100 + n, 90));
+  }
+  constexpr std::uint64_t held_by_run = std::uint64_t{1} << 20;
+  picture_decoding pictures(entries, picture_storage::compact, 1);
+  for (int index = 0; index < entries.size(); ++index) {
+    pictures.reached(index);
+    pictures.hold_for_run(held_by_run);
+    EXPECT_EQ(pictures.take(of(read_bytes(entries[index]))).width, 101 + index);
+    pictures.hold_for_run(held_by_run);
+    pictures.entry_done();
+  }
+  EXPECT_GE(pictures.peak_held(), held_by_run);
+}
+
 TEST(picture_decoders, cut_and_damaged_webp_is_refused_at_every_length) {
   const QByteArray whole = webp_of(64, 48);
   for (qsizetype length = 0; length < whole.size(); length += 7) {

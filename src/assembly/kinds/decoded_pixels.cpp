@@ -1,6 +1,7 @@
 #include "assembly/kinds/decoded_pixels.h"
 
 #include "assembly/readers/decoded_picture.h"
+#include "assembly/readers/picture_memory.h"
 
 #include <zlib.h>
 #include <QCoreApplication>
@@ -84,6 +85,9 @@ void check_decodable_size(fz_image* image) {
 
 plain_pixels decode_plain(fz_image* image) {
   check_decodable_size(image);
+  // The run's own decoding (a picture reduced, one MuPDF decodes) counts
+  // in the memory of the decoding ahead, where the run has one.
+  claim_picture_memory(static_cast<std::uint64_t>(image->w), static_cast<std::uint64_t>(image->h));
   pixmap_owner pixels(mupdf_call([&](fz_context* ctx) {
     return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
   }));

@@ -61,6 +61,24 @@ picture_decoding::~picture_decoding() {
   }
 }
 
+void picture_decoding::hold_for_run(std::uint64_t bytes) {
+  const std::lock_guard lock(mutex_);
+  if (bytes > run_held_) {
+    held_ += bytes - run_held_;
+    run_held_ = bytes;
+    peak_held_ = std::max(peak_held_, held_);
+  }
+}
+
+void picture_decoding::entry_done() {
+  {
+    const std::lock_guard lock(mutex_);
+    held_ -= run_held_;
+    run_held_ = 0;
+  }
+  changed_.notify_all();
+}
+
 std::uint64_t picture_decoding::peak_held() const {
   const std::lock_guard lock(mutex_);
   return peak_held_;
@@ -89,7 +107,8 @@ bool picture_decoding::claim(std::unique_lock<std::mutex>& lock, qsizetype index
     // what it holds beyond the budget is the one picture allowed.
     const auto oldest = std::find_if(slots_.begin(), slots_.end(),
                                      [](const slot& s) { return s.started && !s.done; });
-    return held_ + (bytes - job->held) <= budget_ || oldest == job;
+    // Nor does it, while the run holds a picture of its own.
+    return held_ + (bytes - job->held) <= budget_ || (oldest == job && run_held_ == 0);
   });
   const auto job = place();
   if (stopping_ || job == slots_.end()) {
@@ -211,6 +230,8 @@ void picture_decoding::work() {
 }
 
 stored_picture picture_decoding::take(std::span<const unsigned char> file) {
+  // The run may wait below for a worker, which must not wait for the run.
+  entry_done();
   // The workers start at the first picture of these kinds: a folder of
   // JPEGs and PNGs wakes none of them for each entry.
   if (!started_) {

@@ -53,6 +53,12 @@ class picture_decoding {
   // what its decoding threw.
   stored_picture take(std::span<const unsigned char> file);
 
+  // The run's own thread decodes a picture of `bytes` (one it reduces, one
+  // MuPDF decodes): counted until entry_done(), and while it is held no
+  // worker goes beyond the budget.
+  void hold_for_run(std::uint64_t bytes);
+  void entry_done();
+
   // The most bytes the work ahead held at once, as it counts them.
   std::uint64_t peak_held() const;
 
@@ -83,7 +89,8 @@ class picture_decoding {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<slot> slots_;
-  std::uint64_t held_ = 0;  // by every slot
+  std::uint64_t held_ = 0;      // by every slot, and by the run
+  std::uint64_t run_held_ = 0;  // by the run's own decoding
   std::uint64_t peak_held_ = 0;
   int decoding_ = 0;  // slots in flight
   bool stopping_ = false;
