@@ -1,6 +1,7 @@
 #include "assembly/page_recognition.h"
 
 #include "assembly/base/interruption.h"
+#include "assembly/base/worker_threads.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/readers/text_cells.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
 
 namespace quirefold {
 
@@ -30,7 +30,7 @@ constexpr std::uint64_t recognizer_memory = std::uint64_t{110} << 20;
 
 unsigned worker_count() {
   const auto by_memory = static_cast<unsigned>(recognition_budget / recognizer_memory);
-  return std::max(1u, std::min(std::thread::hardware_concurrency(), by_memory));
+  return std::max(1u, std::min(core_count(), by_memory));
 }
 
 // The picture's pixels per point on its page, taken from its first image:
@@ -137,15 +137,7 @@ page_recognition::page_recognition(const QString& languages, const QString& fold
   if (!enabled()) {
     return;
   }
-  const unsigned count = worker_count();
-  workers_.reserve(count);
-  for (unsigned i = 0; i < count; ++i) {
-    try {
-      workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // the system allows no more threads (a process limit): fewer workers
-    }
-  }
+  workers_ = start_threads(worker_count(), [this] { work(); });
   if (workers_.empty()) {
     // The pages are read on this thread then (add_pages), kept from
     // OpenMP's teams as a worker is: their threads could not start either.

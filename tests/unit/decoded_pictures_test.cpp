@@ -522,16 +522,22 @@ TEST(picture_decoding, hands_over_each_picture_in_order_and_trusts_only_the_same
   }
 }
 
+// `count` WebP entries in `dir`, the nth 100 + n pixels wide.
+QStringList webp_entries(const QTemporaryDir& dir, int count) {
+  QStringList entries;
+  for (int n = 1; n <= count; ++n) {
+    entries.push_back(dir.filePath(QStringLiteral("%1.webp").arg(n)));
+    write_bytes(entries.back(), webp_of(100 + n, 90));
+  }
+  return entries;
+}
+
 // However many cores decode ahead, what they hold stays in the budget but
 // for the one picture the run waits for: with no budget to speak of, one
 // picture at a time, every one still bound and in order.
 TEST(picture_decoding, holds_no_more_than_its_budget_and_one_picture) {
   QTemporaryDir dir;
-  QStringList entries;
-  for (int n = 1; n <= 8; ++n) {
-    entries.push_back(dir.filePath(QStringLiteral("%1.webp").arg(n)));
-    write_bytes(entries.back(), webp_of(100 + n, 90));
-  }
+  const QStringList entries = webp_entries(dir, 8);
   const std::uint64_t largest =
       picture_memory(108, 90) + static_cast<std::uint64_t>(read_bytes(entries.back()).size());
   for (const std::uint64_t budget : {std::uint64_t{1}, largest * 3}) {
@@ -549,11 +555,7 @@ TEST(picture_decoding, holds_no_more_than_its_budget_and_one_picture) {
 // back; the run never waits for a worker while it holds it.
 TEST(picture_decoding, counts_what_the_run_decodes_itself_and_lets_go_before_it_waits) {
   QTemporaryDir dir;
-  QStringList entries;
-  for (int n = 1; n <= 4; ++n) {
-    entries.push_back(dir.filePath(QStringLiteral("%1.webp").arg(n)));
-    write_bytes(entries.back(), webp_of(100 + n, 90));
-  }
+  const QStringList entries = webp_entries(dir, 4);
   constexpr std::uint64_t held_by_run = std::uint64_t{1} << 20;
   picture_decoding pictures(entries, picture_storage::compact, 1);
   for (int index = 0; index < entries.size(); ++index) {

@@ -37,19 +37,23 @@ QByteArray converted_picture(const char* format) {
   return read_bytes(out);
 }
 
-class entry_kind_test : public ::testing::TestWithParam<kind_case> {};
-
-// Through the table as the run goes through it, each kind's hand-on
-// included (a TIFF, once checked, is MuPDF's picture).
-TEST_P(entry_kind_test, is_the_first_of_the_table_that_takes_the_entry) {
-  const QByteArray bytes = GetParam().bytes();
-  entry_data entry{QString::fromLatin1(GetParam().file),
-                   buffer_owner(mupdf_call([&](fz_context* ctx) {
+// An entry named `name` holding `bytes`, as the run reads one.
+entry_data entry_of(const QString& name, const QByteArray& bytes) {
+  entry_data entry{name, buffer_owner(mupdf_call([&](fz_context* ctx) {
                      return fz_new_buffer_from_copied_data(
                          ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
                          static_cast<size_t>(bytes.size()));
                    }))};
   entry.format = image_format(entry.file.get());
+  return entry;
+}
+
+class entry_kind_test : public ::testing::TestWithParam<kind_case> {};
+
+// Through the table as the run goes through it, each kind's hand-on
+// included (a TIFF, once checked, is MuPDF's picture).
+TEST_P(entry_kind_test, is_the_first_of_the_table_that_takes_the_entry) {
+  entry_data entry = entry_of(QString::fromLatin1(GetParam().file), GetParam().bytes());
   const pdf_owner doc = new_pdf_document();
   entry_pages pages{doc.get(), nullptr};
   EXPECT_STREQ(add_entry_pages(entry, pages).description, GetParam().kind);
@@ -102,13 +106,7 @@ class entry_kind_refusal_test : public ::testing::TestWithParam<refused_case> {}
 // A header alone: the kind it names takes the entry, and its reader
 // refuses it, which tells which kind took it.
 TEST_P(entry_kind_refusal_test, is_taken_by_the_kind_its_content_names) {
-  const QByteArray& bytes = GetParam().bytes;
-  entry_data entry{QStringLiteral("1"), buffer_owner(mupdf_call([&](fz_context* ctx) {
-                     return fz_new_buffer_from_copied_data(
-                         ctx, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                         static_cast<size_t>(bytes.size()));
-                   }))};
-  entry.format = image_format(entry.file.get());
+  entry_data entry = entry_of(QStringLiteral("1"), GetParam().bytes);
   const pdf_owner doc = new_pdf_document();
   entry_pages pages{doc.get(), nullptr};
   try {

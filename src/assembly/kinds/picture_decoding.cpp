@@ -2,6 +2,7 @@
 
 #include "assembly/base/failure.h"
 #include "assembly/base/interruption.h"
+#include "assembly/base/worker_threads.h"
 #include "assembly/readers/picture_decoders.h"
 #include "assembly/readers/picture_memory.h"
 
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <system_error>
 
 namespace quirefold {
 
@@ -19,8 +19,6 @@ namespace {
 
 // A file larger than this is left to the run's own reading, which maps it.
 constexpr qint64 max_file_ahead = qint64{1} << 30;
-
-unsigned worker_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::uint64_t bytes_of(const stored_picture& stored) {
   return stored.colour.size() + stored.alpha.size() + stored.icc.size() + stored.jpeg_file.size();
@@ -37,17 +35,8 @@ void picture_decoding::start_workers() {
   if (entries_.isEmpty()) {
     return;
   }
-  const unsigned count = worker_count();
-  workers_.reserve(count);
-  for (unsigned i = 0; i < count; ++i) {
-    try {
-      workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // The system gives no more threads: the work goes on with those it
-      // gave, or with none, in the run's own.
-      break;
-    }
-  }
+  // With none, the run decodes each picture itself.
+  workers_ = start_threads(core_count(), [this] { work(); });
 }
 
 picture_decoding::~picture_decoding() {
@@ -260,13 +249,12 @@ stored_picture picture_decoding::take(std::span<const unsigned char> file) {
       }
       return std::move(*job.stored);
     }
+    // Of no use (the file changed since it was read ahead): made here.
     if (place != slots_.end()) {
       let_go(*place);
       slots_.erase(place);
+      place = slots_.end();
     }
-    lock.unlock();
-    // The file changed since it was read ahead.
-    return prepare_picture(file, storage_);
   }
   if (place == slots_.end()) {
     lock.unlock();

@@ -92,7 +92,6 @@ class picture_decoding {
   std::uint64_t held_ = 0;      // by every slot, and by the run
   std::uint64_t run_held_ = 0;  // by the run's own decoding
   std::uint64_t peak_held_ = 0;
-  int decoding_ = 0;  // slots in flight
   bool stopping_ = false;
   bool started_ = false;  // the workers, at the first picture taken
   std::vector<std::thread> workers_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +34,17 @@ void write_all(QFileDevice& file, const QByteArray& bytes) {
   }
 }
 
+// `token` as a whole number, not negative; nullopt where it is not one.
+template <typename T>
+std::optional<T> number_in(std::string_view token) {
+  T value{};
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (token.empty() || error != std::errc() || end != token.data() + token.size() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 // The tokens of a table, one after another, from a text without NULs.
 class table_tokens {
  public:
@@ -52,13 +64,11 @@ class table_tokens {
 
   template <typename T>
   T number() {
-    const std::string_view token = next();
-    T value{};
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (error != std::errc() || end != token.data() + token.size() || value < 0) {
+    const std::optional<T> value = number_in<T>(next());
+    if (!value) {
       unreadable();
     }
-    return value;
+    return *value;
   }
 
  private:
@@ -145,10 +155,8 @@ std::int64_t last_cross_reference(QFileDevice& file) {
     return -1;
   }
   table_tokens tokens(tail.mid(mark + 9));
-  const std::string_view token = tokens.next();
-  std::int64_t offset = -1;
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), offset);
-  return error == std::errc() && end == token.data() + token.size() && offset < size ? offset : -1;
+  const std::optional<std::int64_t> offset = number_in<std::int64_t>(tokens.next());
+  return offset && *offset < size ? *offset : -1;
 }
 
 void read_table(QFileDevice& file, std::int64_t at, cross_reference& objects) {
@@ -169,12 +177,11 @@ void read_table(QFileDevice& file, std::int64_t at, cross_reference& objects) {
     if (first_token.empty()) {
       return;
     }
-    std::int64_t first = 0;
-    const auto [end, error] =
-        std::from_chars(first_token.data(), first_token.data() + first_token.size(), first);
-    if (error != std::errc() || end != first_token.data() + first_token.size() || first < 0) {
+    const std::optional<std::int64_t> start = number_in<std::int64_t>(first_token);
+    if (!start) {
       unreadable();
     }
+    const std::int64_t first = *start;
     const auto count = tokens.number<std::int64_t>();
     // Every entry takes at least 6 bytes of the text, which bounds count.
     if (count > text.size() / 6 || first > (std::int64_t{1} << 23)) {
