@@ -11,10 +11,6 @@
 <context>
     <name>cli</name>
     <message>
-        <source>Usage: %1 [FOLDER [-o FILE]]</source>
-        <translation>用法：%1 [文件夹 [-o 文件]]</translation>
-    </message>
-    <message>
         <source>%1: %2
 %3
 Run &quot;%1 --help&quot; for more.
@@ -59,10 +55,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>one FOLDER only, got %1</source>
         <translation>只能给出一个文件夹，却给出了 %1 个</translation>
-    </message>
-    <message>
-        <source>-o given more than once</source>
-        <translation>-o 给出了不止一次</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a folder</source>
@@ -193,12 +185,36 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>LANGS</translation>
     </message>
     <message>
-        <source>--ocr: the language %1 is not installed, and no language is (in %2)</source>
-        <translation>--ocr：没有安装语言 %1，而且（在 %2 中）一种语言也没有安装</translation>
+        <source>Displays version information.</source>
+        <translation>显示版本信息。</translation>
     </message>
     <message>
-        <source>--ocr: the language %1 is not installed; installed in %2: %3</source>
-        <translation>--ocr：没有安装语言 %1；%2 中已安装的有：%3</translation>
+        <source>Usage: %1 [OPTION]... [FOLDER]</source>
+        <translation>用法：%1 [选项]... [文件夹]</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>用法：%1</translation>
+    </message>
+    <message>
+        <source>PICTURE</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>选项：</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>参数：</translation>
+    </message>
+    <message>
+        <source>%1: the language %2 is not installed, and no language is (in %3)</source>
+        <translation>%1：没有安装语言 %2，而且（在 %3 中）一种语言也没有安装</translation>
+    </message>
+    <message>
+        <source>%1: the language %2 is not installed; installed in %3: %4</source>
+        <translation>%1：没有安装语言 %2；%3 中已安装的有：%4</translation>
     </message>
 </context>
 <context>

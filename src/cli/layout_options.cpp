@@ -18,12 +18,6 @@ constexpr double millimetres_per_inch = 25.4;
 // The least room a margin must leave for the picture, in points.
 constexpr float least_room = 1.0f;
 
-const QString page_size_name = QStringLiteral("page-size");
-const QString orientation_name = QStringLiteral("orientation");
-const QString fit_name = QStringLiteral("fit");
-const QString margin_name = QStringLiteral("margin");
-const QString dpi_name = QStringLiteral("dpi");
-
 // A number as the values write it: digits, and a fraction after a point.
 const QString number = QStringLiteral("([0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)");
 const QString unit = QStringLiteral("(mm|cm|in|pt)");
@@ -104,18 +98,6 @@ auto parse_word(const QString& text, const Word (&words)[count])
   return std::nullopt;
 }
 
-QString option(const QString& name) { return QStringLiteral("--") + name; }
-
-// The value of option `name`, where it is given (once: read_layout refuses
-// more).
-std::optional<QString> value_of(const QCommandLineParser& parser, const QString& name) {
-  const QStringList values = parser.values(name);
-  if (values.isEmpty()) {
-    return std::nullopt;
-  }
-  return values.front();
-}
-
 QString points_text(float points) { return QString::number(double(points), 'g', 6); }
 
 }  // namespace
@@ -173,160 +155,85 @@ std::optional<page_orientation> parse_orientation(const QString& text) {
 
 std::optional<picture_fit> parse_fit(const QString& text) { return parse_word(text, fit_words); }
 
-void add_layout_options(QCommandLineParser& parser) {
-  parser.addOption(QCommandLineOption(
-      page_size_name,
-      QCoreApplication::translate(
-          "cli",
-          "Put every picture on a page of SIZE: A0 to A6, B5, Letter or Legal (in any letter "
-          "case), or WIDTHxHEIGHT in mm, cm, in or pt (210x297mm, 8.5x11in, 400x300pt). Without "
-          "it, each page is its picture's size. Documents (PDF, XPS, EPUB, SVG ...) keep their "
-          "own pages under every layout option."),
-      QCoreApplication::translate("cli", "SIZE")));
-  parser.addOption(QCommandLineOption(
-      orientation_name,
-      QCoreApplication::translate(
-          "cli",
-          "The page of --page-size as SIZE gives it (portrait, the default), turned to "
-          "landscape (landscape), or turned for each picture to match it (auto: landscape for a "
-          "picture wider than tall). No effect without --page-size."),
-      QStringLiteral("portrait|landscape|auto")));
-  parser.addOption(QCommandLineOption(
-      fit_name,
-      QCoreApplication::translate(
-          "cli",
-          "How a picture fills its page less the margins, centred: into (the default) keeps "
-          "its shape and fits it inside; fill keeps its shape and covers it, cut off at the "
-          "margins; exact stretches it to it; shrink fits only pictures larger than it, "
-          "enlarge only pictures smaller than it, the others staying at their own size (from "
-          "their resolution or --dpi). No effect without --page-size."),
-      QStringLiteral("into|fill|exact|shrink|enlarge")));
-  parser.addOption(QCommandLineOption(
-      margin_name,
-      QCoreApplication::translate(
-          "cli",
-          "Keep at least LENGTH (in mm, cm, in or pt: 10mm, 0.5in) between every picture and "
-          "each edge of its page (default 0). Without --page-size the page grows by LENGTH on "
-          "every side."),
-      QCoreApplication::translate("cli", "LENGTH")));
-  parser.addOption(QCommandLineOption(
-      dpi_name,
-      QCoreApplication::translate(
-          "cli",
-          "Take every picture at N dots per inch, whatever its file says: without --page-size "
-          "its page is its pixels over N inches; with it, N gives the size that shrink and "
-          "enlarge keep."),
-      QStringLiteral("N")));
+QString read_page_size(const QString& option, const QString& text, page_layout& layout) {
+  layout.page_size = parse_page_size(text);
+  if (!layout.page_size) {
+    return QCoreApplication::translate(
+               "cli",
+               "%1: \"%2\" is not a page size: give A0 to A6, B5, Letter, Legal, or "
+               "WIDTHxHEIGHT with a unit of mm, cm, in or pt (210x297mm)")
+        .arg(option, text);
+  }
+  const page_extent size = *layout.page_size;
+  if (std::min(size.width, size.height) < min_page_side ||
+      std::max(size.width, size.height) > max_page_side) {
+    return QCoreApplication::translate(
+               "cli", "%1: \"%2\" is %3 × %4 pt, and a page side must be %5 to %6 pt")
+        .arg(option, text, points_text(size.width), points_text(size.height),
+             points_text(min_page_side), points_text(max_page_side));
+  }
+  return {};
 }
 
-bool given_at_most_once(const QCommandLineParser& parser, std::initializer_list<QString> names,
-                        QString& error) {
-  for (const QString& name : names) {
-    if (parser.values(name).size() > 1) {
-      error = QCoreApplication::translate("cli", "%1 given more than once").arg(option(name));
-      return false;
+QString read_orientation(const QString& option, const QString& text, page_layout& layout) {
+  const auto orientation = parse_orientation(text);
+  if (!orientation) {
+    return QCoreApplication::translate("cli", "%1: \"%2\" is none of portrait, landscape, auto")
+        .arg(option, text);
+  }
+  layout.orientation = *orientation;
+  return {};
+}
+
+QString read_fit(const QString& option, const QString& text, page_layout& layout) {
+  const auto fit = parse_fit(text);
+  if (!fit) {
+    return QCoreApplication::translate("cli",
+                                       "%1: \"%2\" is none of into, fill, exact, shrink, enlarge")
+        .arg(option, text);
+  }
+  layout.fit = *fit;
+  return {};
+}
+
+QString read_margin(const QString& option, const QString& text, page_layout& layout) {
+  const auto margin = parse_length(text);
+  if (!margin) {
+    return QCoreApplication::translate(
+               "cli",
+               "%1: \"%2\" is not a length: give a number with mm, cm, in or pt (10mm, 0.5in)")
+        .arg(option, text);
+  }
+  layout.margin = *margin;
+  // The room the margins leave across the shorter side of the page, or
+  // of the largest page readers take.
+  if (layout.page_size) {
+    const float side = std::min(layout.page_size->width, layout.page_size->height);
+    if (side - 2.0f * layout.margin < least_room) {
+      return QCoreApplication::translate(
+                 "cli",
+                 "%1: \"%2\" on every side leaves no room for the picture on a page whose "
+                 "shorter side is %3 pt")
+          .arg(option, text, points_text(side));
     }
+  } else if (max_page_side - 2.0f * layout.margin < least_room) {
+    return QCoreApplication::translate(
+               "cli",
+               "%1: \"%2\" on every side leaves no room for the picture on a page of at most "
+               "%3 pt a side")
+        .arg(option, text, points_text(max_page_side));
   }
-  return true;
+  return {};
 }
 
-bool read_dpi_option(const QCommandLineParser& parser, const QString& name,
-                     std::optional<float>& dpi, QString& error) {
-  const auto text = value_of(parser, name);
-  if (!text) {
-    return true;
-  }
-  dpi = parse_dpi(*text);
+QString read_dpi(const QString& option, const QString& text, std::optional<float>& dpi) {
+  dpi = parse_dpi(text);
   if (!dpi) {
-    error = QCoreApplication::translate(
-                "cli", "%1: \"%2\" is not a resolution: give dots per inch, a number over 0 (300)")
-                .arg(option(name), *text);
-    return false;
+    return QCoreApplication::translate(
+               "cli", "%1: \"%2\" is not a resolution: give dots per inch, a number over 0 (300)")
+        .arg(option, text);
   }
-  return true;
-}
-
-std::optional<page_layout> read_layout(const QCommandLineParser& parser, QString& error) {
-  if (!given_at_most_once(
-          parser, {page_size_name, orientation_name, fit_name, margin_name, dpi_name}, error)) {
-    return std::nullopt;
-  }
-  page_layout layout;
-  if (const auto text = value_of(parser, page_size_name)) {
-    layout.page_size = parse_page_size(*text);
-    if (!layout.page_size) {
-      error = QCoreApplication::translate(
-                  "cli",
-                  "%1: \"%2\" is not a page size: give A0 to A6, B5, Letter, Legal, or "
-                  "WIDTHxHEIGHT with a unit of mm, cm, in or pt (210x297mm)")
-                  .arg(option(page_size_name), *text);
-      return std::nullopt;
-    }
-    const page_extent size = *layout.page_size;
-    if (std::min(size.width, size.height) < min_page_side ||
-        std::max(size.width, size.height) > max_page_side) {
-      error =
-          QCoreApplication::translate(
-              "cli", "%1: \"%2\" is %3 × %4 pt, and a page side must be %5 to %6 pt")
-              .arg(option(page_size_name), *text, points_text(size.width), points_text(size.height),
-                   points_text(min_page_side), points_text(max_page_side));
-      return std::nullopt;
-    }
-  }
-  if (const auto text = value_of(parser, orientation_name)) {
-    const auto orientation = parse_orientation(*text);
-    if (!orientation) {
-      error = QCoreApplication::translate("cli", "%1: \"%2\" is none of portrait, landscape, auto")
-                  .arg(option(orientation_name), *text);
-      return std::nullopt;
-    }
-    layout.orientation = *orientation;
-  }
-  if (const auto text = value_of(parser, fit_name)) {
-    const auto fit = parse_fit(*text);
-    if (!fit) {
-      error = QCoreApplication::translate(
-                  "cli", "%1: \"%2\" is none of into, fill, exact, shrink, enlarge")
-                  .arg(option(fit_name), *text);
-      return std::nullopt;
-    }
-    layout.fit = *fit;
-  }
-  if (const auto text = value_of(parser, margin_name)) {
-    const auto margin = parse_length(*text);
-    if (!margin) {
-      error = QCoreApplication::translate(
-                  "cli",
-                  "%1: \"%2\" is not a length: give a number with mm, cm, in or pt (10mm, 0.5in)")
-                  .arg(option(margin_name), *text);
-      return std::nullopt;
-    }
-    layout.margin = *margin;
-    // The room the margins leave across the shorter side of the page, or
-    // of the largest page readers take.
-    if (layout.page_size) {
-      const float side = std::min(layout.page_size->width, layout.page_size->height);
-      if (side - 2.0f * layout.margin < least_room) {
-        error = QCoreApplication::translate(
-                    "cli",
-                    "%1: \"%2\" on every side leaves no room for the picture on a page whose "
-                    "shorter side is %3 pt")
-                    .arg(option(margin_name), *text, points_text(side));
-        return std::nullopt;
-      }
-    } else if (max_page_side - 2.0f * layout.margin < least_room) {
-      error = QCoreApplication::translate(
-                  "cli",
-                  "%1: \"%2\" on every side leaves no room for the picture on a page of at most "
-                  "%3 pt a side")
-                  .arg(option(margin_name), *text, points_text(max_page_side));
-      return std::nullopt;
-    }
-  }
-  if (!read_dpi_option(parser, dpi_name, layout.dpi, error)) {
-    return std::nullopt;
-  }
-  return layout;
+  return {};
 }
 
 }  // namespace quirefold

@@ -1,15 +1,13 @@
 #pragma once
 
-// The command line's options of the page layout (--page-size,
-// --orientation, --fit, --margin, --dpi) and the values they take, read
-// into a page_layout.
+// The values of the command line's options of the page layout
+// (--page-size, --orientation, --fit, --margin, --dpi), read into a
+// page_layout.
 
 #include "assembly/pdf/page_layout.h"
 
-#include <QCommandLineParser>
 #include <QString>
 
-#include <initializer_list>
 #include <optional>
 
 namespace quirefold {
@@ -30,21 +28,13 @@ std::optional<float> parse_dpi(const QString& text);
 std::optional<page_orientation> parse_orientation(const QString& text);
 std::optional<picture_fit> parse_fit(const QString& text);
 
-// Whether each option of `names` was given once at most; `error` says
-// which was given more often otherwise.
-bool given_at_most_once(const QCommandLineParser& parser, std::initializer_list<QString> names,
-                        QString& error);
-
-// The resolution that option `name` gives, where it is given; false where
-// its value is none, `error` then saying so.
-bool read_dpi_option(const QCommandLineParser& parser, const QString& name,
-                     std::optional<float>& dpi, QString& error);
-
-// Adds the layout's options to `parser`, in the order the help lists them.
-void add_layout_options(QCommandLineParser& parser);
-
-// The layout that the options `parser` read ask for; none where a value is
-// wrong or an option given twice, `error` then saying which and why.
-std::optional<page_layout> read_layout(const QCommandLineParser& parser, QString& error);
+// Each reads its option's value into `layout`, as the option `option`
+// gives it; returns why the value is wrong, empty when it is right.
+QString read_page_size(const QString& option, const QString& text, page_layout& layout);
+QString read_orientation(const QString& option, const QString& text, page_layout& layout);
+QString read_fit(const QString& option, const QString& text, page_layout& layout);
+// After the page size, which the margins must leave room on.
+QString read_margin(const QString& option, const QString& text, page_layout& layout);
+QString read_dpi(const QString& option, const QString& text, std::optional<float>& dpi);
 
 }  // namespace quirefold

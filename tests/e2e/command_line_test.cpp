@@ -487,7 +487,7 @@ TEST_P(usage_error_test, exits_2_with_a_short_usage_and_writes_nothing) {
   EXPECT_TRUE(cli.err().startsWith(QStringLiteral("quirefold: ")) &&
               cli.err().contains(QString::fromUtf8(GetParam().reason)))
       << cli.err().toStdString();
-  EXPECT_TRUE(cli.err().contains(QStringLiteral("\nUsage: quirefold [FOLDER [-o FILE]]\n")))
+  EXPECT_TRUE(cli.err().contains(QStringLiteral("\nUsage: quirefold [OPTION]... [FOLDER]\n")))
       << cli.err().toStdString();
   EXPECT_FALSE(cli.err().contains(QStringLiteral(QUIREFOLD_APP))) << cli.err().toStdString();
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), QStringLiteral("plain_file")}));
@@ -544,7 +544,7 @@ TEST_P(help_test, names_the_program_the_folder_the_output_option_and_the_exit_st
   cli_process cli(cwd.path(), GetParam().arguments);
   EXPECT_EQ(cli.finish(), 0);
   const QString help = cli.out();
-  EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quirefold [FOLDER [-o FILE]]\n")))
+  EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quirefold [-o FILE] ")))
       << help.toStdString();
   EXPECT_FALSE(help.contains(QStringLiteral(QUIREFOLD_APP))) << help.toStdString();
   for (const char* part :
@@ -1050,7 +1050,7 @@ TEST_P(layout_usage_error_test, exits_2_naming_the_option_and_writes_nothing) {
   EXPECT_TRUE(report.startsWith(QStringLiteral("quirefold: ")) &&
               report.section(u'\n', 0, 0).contains(QString::fromUtf8(GetParam().reason)))
       << report.toStdString();
-  EXPECT_TRUE(report.contains(QStringLiteral("\nUsage: quirefold [FOLDER [-o FILE]]\n")))
+  EXPECT_TRUE(report.contains(QStringLiteral("\nUsage: quirefold [OPTION]... [FOLDER]\n")))
       << report.toStdString();
   EXPECT_EQ(cwd.names(), before);
 }

@@ -2,6 +2,7 @@
 // layout they make.
 
 #include "cli/layout_options.h"
+#include "cli/command_options.h"
 
 #include <gtest/gtest.h>
 
@@ -150,11 +151,11 @@ TEST(layout_values, orientation_and_fit_are_their_words_in_any_letter_case) {
 // The layout `arguments` (after the program's name) ask for; `error` gets
 // why there is none.
 std::optional<page_layout> layout_of(const QStringList& arguments, QString& error) {
-  QCommandLineParser parser;
-  add_layout_options(parser);
-  EXPECT_TRUE(parser.parse(QStringList{QStringLiteral("quirefold")} + arguments))
-      << parser.errorText().toStdString();
-  return read_layout(parser, error);
+  const auto options = read_options(QStringList{QStringLiteral("quirefold")} + arguments, error);
+  if (!options) {
+    return std::nullopt;
+  }
+  return options->layout;
 }
 
 TEST(layout_options, make_the_layout_they_name) {

@@ -2,6 +2,7 @@
 // reduction they make.
 
 #include "cli/reduction_options.h"
+#include "cli/command_options.h"
 
 #include <gtest/gtest.h>
 
@@ -72,16 +73,15 @@ const reduction_case reduction_cases[] = {
 
 TEST(read_reduction_test, reads_the_options_or_names_the_one_at_fault) {
   for (const reduction_case& row : reduction_cases) {
-    QCommandLineParser parser;
-    add_reduction_options(parser);
     QStringList arguments{QStringLiteral("quirefold")};
     for (const char* argument : row.arguments) {
       arguments << QString::fromUtf8(argument);
     }
     const std::string where = arguments.join(u' ').toStdString();
-    ASSERT_TRUE(parser.parse(arguments)) << where;
     QString error;
-    const std::optional<picture_reduction> reduction = read_reduction(parser, error);
+    const auto options = read_options(arguments, error);
+    const std::optional<picture_reduction> reduction =
+        options ? std::optional(options->layout.reduction) : std::nullopt;
     if (row.error != nullptr) {
       EXPECT_FALSE(reduction) << where;
       EXPECT_TRUE(error.startsWith(QString::fromUtf8(row.error)))
