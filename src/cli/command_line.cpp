@@ -7,10 +7,10 @@
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
 #include "cli/command_options.h"
-#include "cli/interrupt_signals.h"
 #include "cli/terminal_line.h"
 #include "platform/folder_listing.h"
 #include "platform/standard_output.h"
+#include "platform/stop_requests.h"
 #include "platform/system_error.h"
 
 #include <QCoreApplication>
@@ -184,7 +184,7 @@ int run_command_line(int argc, char* argv[]) {
   // Standard output then carries the PDF alone.
   FILE* const panel = piped ? stderr : stdout;
 
-  install_interrupt_handlers();
+  install_stop_requests(request_interruption);
   QString replaced_entry;
   const bool done = run_reported("create_pdf", [&] {
     // A target no run may replace is refused before any entry is read. The
@@ -208,6 +208,8 @@ int run_command_line(int argc, char* argv[]) {
     options.recognition_languages = given->recognition_languages;
     bind_folder(folder, written, progress, options);
   });
+  // Its spool file is gone: a closing console may end the process.
+  run_unwound();
   if (!replaced_entry.isEmpty()) {
     return usage_error(
         QCoreApplication::translate("cli",
@@ -216,7 +218,7 @@ int run_command_line(int argc, char* argv[]) {
             .arg(QDir::toNativeSeparators(output), replaced_entry));
   }
   if (!done && interruption_requested()) {
-    exit_as_interrupted();
+    exit_as_stop_requested();
   }
   return done ? 0 : exit_run_failed;
 }

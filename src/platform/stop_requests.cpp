@@ -1,9 +1,9 @@
-#include "cli/interrupt_signals.h"
+#include "platform/stop_requests.h"
 
-#include "assembly/base/interruption.h"
-
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,14 +17,29 @@ namespace {
 
 constexpr int interrupted_exit_code = 130;
 
+stop_request requested = nullptr;
+
+// Set once the run has unwound; a closing console's handler waits for it
+// on a thread of its own, never in a signal handler.
+std::mutex unwinding;
+std::condition_variable unwinding_done;
+bool unwound = false;
+
 #ifdef _WIN32
 
 BOOL WINAPI on_console_control(DWORD type) {
   switch (type) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+      requested();
+      return TRUE;
     case CTRL_CLOSE_EVENT:
-      request_interruption();
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Returning lets Windows end the process, before the run has
+      // removed its named spool file (Windows has no unnamed one).
+      requested();
+      wait_until_unwound(close_grace);
       return TRUE;
     default:
       return FALSE;
@@ -38,7 +53,7 @@ volatile std::sig_atomic_t received_signal = 0;
 
 extern "C" void on_interrupt_signal(int number) {
   received_signal = number;
-  request_interruption();
+  requested();
 }
 
 void handle(int number) {
@@ -53,7 +68,8 @@ void handle(int number) {
 
 }  // namespace
 
-void install_interrupt_handlers() {
+void install_stop_requests(stop_request request) {
+  requested = request;
 #ifdef _WIN32
   SetConsoleCtrlHandler(on_console_control, TRUE);
 #else
@@ -62,7 +78,20 @@ void install_interrupt_handlers() {
 #endif
 }
 
-void exit_as_interrupted() {
+void run_unwound() noexcept {
+  {
+    const std::lock_guard lock(unwinding);
+    unwound = true;
+  }
+  unwinding_done.notify_all();
+}
+
+bool wait_until_unwound(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(unwinding);
+  return unwinding_done.wait_for(lock, timeout, [] { return unwound; });
+}
+
+void exit_as_stop_requested() {
 #ifndef _WIN32
   const int number = received_signal != 0 ? int(received_signal) : SIGINT;
   struct sigaction action {};
