@@ -293,7 +293,7 @@ TEST_P(output_target_test, writes_a_regular_file_or_standard_output_and_refuses_
     EXPECT_EQ(cli.out(), QString());
     const QString report = cli.err();
     EXPECT_TRUE(report.startsWith(
-        QStringLiteral("quirefold: create_pdf failed: cannot write \"%1\": ").arg(target)))
+        QStringLiteral("quirefold: cannot write \"%1\": ").arg(target)))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QString::fromUtf8(GetParam().reason))) << report.toStdString();
     EXPECT_EQ(report.count(QLatin1Char('\n')), 1) << report.toStdString();
@@ -446,7 +446,7 @@ TEST(command_line, a_failed_run_exits_1_reports_once_and_keeps_the_earlier_outpu
   // The window's report of the same failure, word for word.
   const QStringList lines = cli.err().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << cli.err().toStdString();
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quirefold: create_pdf failed: ")))
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quirefold: ")))
       << lines[0].toStdString();
   EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(QStringLiteral("pics/2.png"))))
       << lines[0].toStdString();
@@ -463,7 +463,7 @@ TEST(command_line, an_empty_folder_exits_1_and_keeps_the_earlier_output) {
   EXPECT_EQ(cli.finish(), 1);
   EXPECT_EQ(cli.out(), start_line);
   EXPECT_EQ(cli.err(),
-            QStringLiteral("quirefold: create_pdf failed: the folder pics has no entries\n"));
+            QStringLiteral("quirefold: the folder pics has no entries\n"));
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
 }
@@ -602,7 +602,7 @@ TEST_P(stop_test, leaves_the_earlier_output_and_no_other_file) {
   EXPECT_EQ(cli.process().exitStatus(), QProcess::CrashExit);
   EXPECT_EQ(cli.process().exitCode(), GetParam().signal);
   EXPECT_TRUE(
-      cli.err().contains(QStringLiteral("quirefold: create_pdf failed: stopped on request")))
+      cli.err().contains(QStringLiteral("quirefold: stopped on request")))
       << cli.err().toStdString();
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), before);

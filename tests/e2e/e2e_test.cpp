@@ -7,6 +7,7 @@
 #include "x11_session.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -174,16 +175,16 @@ TEST_F(e2e_test, a_failing_entry_is_reported_and_the_earlier_output_stays) {
   app.press_folder_button();
   app.choose(pics);
   app.press_generate_button();
-  ASSERT_TRUE(wait_until([&] {
-    return app.errors().contains(QStringLiteral("create_pdf failed"));
-  })) << app.errors().toStdString();
+  // The failure's report, a line of its own.
+  const QRegularExpression reports(QStringLiteral("(^|\n)quirefold: "));
+  ASSERT_TRUE(wait_until([&] { return app.errors().contains(reports); }))
+      << app.errors().toStdString();
   EXPECT_TRUE(app.errors().contains(pics + QStringLiteral("/2.png"))) << app.errors().toStdString();
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
   // The app goes on: a second press reports the same and keeps running.
   app.press_generate_button();
-  ASSERT_TRUE(
-      wait_until([&] { return app.errors().count(QStringLiteral("create_pdf failed")) == 2; }));
+  ASSERT_TRUE(wait_until([&] { return app.errors().count(reports) == 2; }));
   EXPECT_EQ(x_->geometry(app.window()), QRect(600, 200, 600, 380));
   EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
 }

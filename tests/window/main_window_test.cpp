@@ -111,7 +111,7 @@ TEST_F(main_window_test, a_failing_command_is_reported_and_the_loop_goes_on) {
   QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(7); });
   EXPECT_EQ(QApplication::exec(), 7);
   EXPECT_TRUE(later_event_handled);
-  EXPECT_EQ(errors.text(), "quirefold: open_file failed: the chooser broke\n");
+  EXPECT_EQ(errors.text(), "quirefold: the chooser broke\n");
   // open_file cleared the panel before the chooser failed; nothing was added.
   EXPECT_EQ(text1->toPlainText(), QString());
 }

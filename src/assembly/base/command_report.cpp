@@ -11,8 +11,10 @@ namespace quirefold {
 
 namespace {
 
+// The line names the tool and says why, in the user's words: the
+// command's name is the code's and no user's.
 void report(const char* name, const QString& reason, const failure_display& display) noexcept {
-  std::cerr << "quirefold: " << name << " failed: " << reason.toStdString() << std::endl;
+  std::cerr << "quirefold: " << reason.toStdString() << std::endl;
   if (!display) {
     return;
   }

@@ -14,7 +14,7 @@ namespace quirefold {
 using failure_display = std::function<void(const char* name, const QString& reason)>;
 
 // Runs `command`. A failure that escapes it is reported on standard error,
-// naming the command, and passed to `display`, where given, unless it is a
+// after the tool's name, and passed to `display`, where given, unless it is a
 // stop the user asked for. False when it failed.
 bool run_reported(const char* name, const std::function<void()>& command,
                   const failure_display& display = {}) noexcept;
