@@ -102,7 +102,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   // Declared in this order so that the document, which reads the spool and
   // the mapped entries, goes first.
   pdf_spool spool;
-  spool.target = output;
+  spool.to_standard_output = output == QLatin1String(standard_output_target);
+  if (!spool.to_standard_output) {
+    spool.target = output;
+  }
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
   run_entries listed = order_entries(img_dir, output, options);

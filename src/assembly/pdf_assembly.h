@@ -18,6 +18,9 @@ namespace quirefold {
 // The name of the output file, in the working directory.
 inline constexpr char output_file_name[] = "vellumjoin..pdf";
 
+// The output that stands for standard output (-o -).
+inline constexpr char standard_output_target[] = "-";
+
 // The output file in the working directory, where runs write by default.
 QString default_output();
 

@@ -29,21 +29,19 @@ constexpr size_t output_buffer_size = 1 << 16;
 // system takes it.
 constexpr int max_links = 40;
 
-bool to_standard_output(const QString& target) {
-  return target == QLatin1String(standard_output_target);
-}
-
-QString shown(const QString& target) {
-  return to_standard_output(target) ? QCoreApplication::translate("output", "standard output")
-                                    : QDir::toNativeSeparators(target);
+[[noreturn]] void cannot_write_to(const QString& shown, const QString& reason) {
+  fail(QCoreApplication::translate("output", "cannot write \"%1\": %2").arg(shown, reason));
 }
 
 [[noreturn]] void cannot_write(const QString& target, const QString& reason) {
-  fail(QCoreApplication::translate("output", "cannot write \"%1\": %2").arg(shown(target), reason));
+  cannot_write_to(QDir::toNativeSeparators(target), reason);
 }
 
 [[noreturn]] void cannot_write(const pdf_spool& spool, const QString& reason) {
-  cannot_write(spool.target, reason);
+  cannot_write_to(spool.to_standard_output
+                      ? QCoreApplication::translate("output", "standard output")
+                      : QDir::toNativeSeparators(spool.target),
+                  reason);
 }
 
 // Why a run may not replace a thing of this type; empty for a regular file.
@@ -241,7 +239,7 @@ QFileDevice::Permissions permissions_for(const QString& target) {
 }
 
 void create_spool_file(pdf_spool& spool) {
-  if (to_standard_output(spool.target)) {
+  if (spool.to_standard_output) {
     auto file = std::make_unique<QTemporaryFile>(
         QDir(QDir::tempPath()).filePath(QStringLiteral("quirefold-XXXXXX.pdf")));
     clear_system_error();
@@ -409,7 +407,7 @@ pdf_owner reopen_spooled(pdf_spool& spool) {
 }
 
 void commit_spool(pdf_spool& spool) {
-  if (to_standard_output(spool.target)) {
+  if (spool.to_standard_output) {
     copy_to_standard_output(spool);
     return;
   }

@@ -21,11 +21,6 @@ struct spool_reader {
   std::array<unsigned char, 1 << 16> buffer{};
 };
 
-// The target that stands for standard output (-o -): the PDF is built in
-// a temporary file of the system's temporary folder and copied out only
-// when complete.
-inline constexpr char standard_output_target[] = "-";
-
 // The file that writing `target` replaces: `target` itself, or where it is
 // a symbolic link, the file the link leads to (which need not exist yet),
 // so that the link stays a link. Fails, naming `target`, where that is not
@@ -39,6 +34,10 @@ QString output_file_for(const QString& target);
 // touched before the commit.
 struct pdf_spool {
   QString target;
+  // The PDF goes to standard output instead: it is built in a temporary
+  // file of the system's temporary folder and copied out only when
+  // complete.
+  bool to_standard_output = false;
   std::unique_ptr<QTemporaryFile> file;  // made by open_spool or the first write
   bool written = false;                  // a whole document is in the file
   spool_reader* reader = nullptr;        // of the reopened document, which owns it
