@@ -418,6 +418,21 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     </message>
 </context>
 <context>
+    <name>order</name>
+    <message>
+        <source>Skipped %1: a video, not a picture or a document</source>
+        <translation>已跳过 %1：视频，不是图片或文档</translation>
+    </message>
+    <message>
+        <source>Skipped %1: audio, not a picture or a document</source>
+        <translation>已跳过 %1：音频，不是图片或文档</translation>
+    </message>
+    <message>
+        <source>Skipped %1: a sidecar file of edits or metadata, not a picture or a document</source>
+        <translation>已跳过 %1：编辑信息文件，不是图片或文档</translation>
+    </message>
+</context>
+<context>
     <name>output</name>
     <message>
         <source>standard output</source>
@@ -523,6 +538,70 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>the entry &quot;%1&quot; is the output file itself: writing the PDF would replace it</source>
         <translation>“%1”就是输出文件本身：写入 PDF 会把它覆盖</translation>
+    </message>
+    <message>
+        <source>it is a folder that macOS leaves in archives</source>
+        <translation>这是 macOS 在压缩包里留下的文件夹</translation>
+    </message>
+    <message>
+        <source>it is a hidden file that macOS leaves</source>
+        <translation>这是 macOS 留下的隐藏文件</translation>
+    </message>
+    <message>
+        <source>it is a hidden file that Windows leaves</source>
+        <translation>这是 Windows 留下的隐藏文件</translation>
+    </message>
+    <message>
+        <source>it is a hidden file</source>
+        <translation>这是隐藏文件</translation>
+    </message>
+    <message>
+        <source>it has no number</source>
+        <translation>名称里没有数字</translation>
+    </message>
+    <message>
+        <source>it has more than one number</source>
+        <translation>名称里不止一个数字</translation>
+    </message>
+    <message>
+        <source>it has other characters around its number</source>
+        <translation>数字前后还有其他字符</translation>
+    </message>
+    <message>
+        <source>it has letters before its number</source>
+        <translation>数字前面有字母</translation>
+    </message>
+    <message>
+        <source>it has other characters before its number</source>
+        <translation>数字前面有其他字符</translation>
+    </message>
+    <message>
+        <source>it has letters after its number</source>
+        <translation>数字后面有字母</translation>
+    </message>
+    <message>
+        <source>it has other characters after its number</source>
+        <translation>数字后面有其他字符</translation>
+    </message>
+    <message>
+        <source>it is not written as a whole number</source>
+        <translation>写法不是一个整数</translation>
+    </message>
+    <message>
+        <source>%1 entries have names that are not page numbers:</source>
+        <translation>有 %1 个文件的名称不是页码数字：</translation>
+    </message>
+    <message>
+        <source>entry &quot;%1&quot;: %2</source>
+        <translation>“%1”：%2</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>还有 %1 个</translation>
+    </message>
+    <message>
+        <source>it writes its number in Chinese numerals, not digits</source>
+        <translation>数字是用汉字写的，不是阿拉伯数字</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,12 @@
 #include "assembly/chapters.h"
 
 #include "assembly/base/failure.h"
-#include "assembly/page_order.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <iterator>
 
 namespace quirefold {
 
@@ -20,8 +21,14 @@ void refuse_if_empty(const QStringList& entries, const QString& folder) {
   }
 }
 
+void take_skipped(ordered_entries& listed, run_entries& into) {
+  into.skipped.insert(into.skipped.end(), std::make_move_iterator(listed.skipped.begin()),
+                      std::make_move_iterator(listed.skipped.end()));
+}
+
 // `listed`, the entries of a folder `depth` chapters deep, into `into`.
-void add_entries(const QStringList& listed, const QString& output, int depth, run_entries& into) {
+void add_entries(const QStringList& listed, const QString& output, const listing_options& options,
+                 int depth, run_entries& into) {
   for (const QString& entry : listed) {
     if (!QFileInfo(entry).isDir()) {
       into.entries.append(entry);
@@ -35,33 +42,41 @@ void add_entries(const QStringList& listed, const QString& output, int depth, ru
                .arg(entry)
                .arg(max_chapter_depth));
     }
-    const QStringList inner = page_order(entry);
-    refuse_if_empty(inner, entry);
+    ordered_entries inner = order_entries(entry, QString(), options.order, options.reverse);
+    take_skipped(inner, into);
+    refuse_if_empty(inner.entries, entry);
     // Not left out here, but never replaced either.
     if (!output.isEmpty()) {
-      if (const QString replaced = page_entry_that_is(entry, output); !replaced.isEmpty()) {
+      if (const QString replaced = entry_that_is(entry, output, options.order);
+          !replaced.isEmpty()) {
         refuse_output_entry(replaced);
       }
     }
     const size_t at = into.chapters.size();
     into.chapters.push_back({QFileInfo(entry).fileName(), into.entries.size(), 0});
-    add_entries(inner, output, depth + 1, into);
+    add_entries(inner.entries, output, options, depth + 1, into);
     into.chapters[at].end = into.entries.size();
   }
 }
 
 }  // namespace
 
-run_entries list_entries(const QString& folder, const QString& output, bool chapters) {
+run_entries list_entries(const QString& folder, const QString& output,
+                         const listing_options& options) {
   run_entries run;
-  const QStringList listed = page_order(folder, output);
-  refuse_if_empty(listed, folder);
-  if (!chapters) {
-    run.entries = listed;
+  ordered_entries listed = order_entries(folder, output, options.order, options.reverse);
+  take_skipped(listed, run);
+  refuse_if_empty(listed.entries, folder);
+  if (!options.chapters) {
+    run.entries = listed.entries;
     return run;
   }
-  add_entries(listed, output, 0, run);
+  add_entries(listed.entries, output, options, 0, run);
   return run;
+}
+
+run_entries list_entries(const QString& folder, const QString& output, bool chapters) {
+  return list_entries(folder, output, listing_options{entry_order::number, false, chapters});
 }
 
 }  // namespace quirefold

@@ -1,7 +1,9 @@
 #pragma once
 
-// The entries of a run: those of its folder in page order and, where the
+// The entries of a run: those of its folder in its order and, where the
 // run binds chapters, those of each sub-folder in the sub-folder's place.
+
+#include "assembly/page_order.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,18 +29,37 @@ struct run_entries {
   QStringList entries;
   // In the order they open: a chapter before the chapters inside it.
   std::vector<chapter> chapters;
+  // What the listing left out for its content (see order_entries), of
+  // every folder, in the order the folders were listed.
+  std::vector<skipped_entry> skipped;
+};
+
+// How a run lists its entries.
+struct listing_options {
+  entry_order order = entry_order::number;
+  // The whole order backwards: the chapters and the entries in each.
+  bool reverse = false;
+  // Whether a sub-folder is a chapter (see list_entries).
+  bool chapters = false;
 };
 
 // The entries of `folder` (empty: the working directory), for a run that
-// writes `output` (empty: none in a folder; see page_order). With
-// `chapters`, a sub-folder is a chapter: its own entries, by the same
-// rules and in their own page order, take its place; without, it is an
-// entry like any other (which the run refuses as a folder). The run's own
-// output is left out in `folder` only, while a page entry that is the
-// output fails the call wherever it is.
+// writes `output` (empty: none in a folder; see order_entries), in the
+// order `options` asks. With chapters, a sub-folder is a chapter: its own
+// entries, by the same rules and in the same order, take its place, its
+// own name placed among the entries around it as a file's would be (under
+// the number order, so a number); without, it is an entry like any other
+// (which the run refuses as a folder). The run's own output is left out
+// in `folder` only, while an entry that is the output fails the call
+// wherever else it is.
 // Throws, naming it, when a folder (`folder` or a chapter) has no entries
-// or cannot be listed, an entry's name is not a page number, or a chapter
-// lies deeper than max_chapter_depth.
+// or cannot be listed, an entry's name is not a page number in the number
+// order (names_not_numbered), or a chapter lies deeper than
+// max_chapter_depth.
+run_entries list_entries(const QString& folder, const QString& output,
+                         const listing_options& options);
+
+// list_entries in the number order, forwards.
 run_entries list_entries(const QString& folder, const QString& output, bool chapters);
 
 }  // namespace quirefold

@@ -45,12 +45,12 @@ void with_checks(pixel_checks& checks, Step&& step) {
   }
 }
 
-// Order: the entries of `img_dir` in page order, the run's own output,
-// where it is in the folder, left out.
-run_entries order_entries(const QString& img_dir, const QString& output,
-                          const run_options& options) {
+// Order: the entries of `img_dir` in the order asked, the run's own
+// output, where it is in the folder, left out.
+run_entries listed_entries(const QString& img_dir, const QString& output,
+                           const run_options& options) {
   return list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
-                      options.chapters);
+                      listing_options{options.order, options.reverse, options.chapters});
 }
 
 // Open the output: a run that cannot write, or whose disk cannot hold the
@@ -108,7 +108,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   }
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();
-  run_entries listed = order_entries(img_dir, output, options);
+  run_entries listed = listed_entries(img_dir, output, options);
+  for (const skipped_entry& skipped : listed.skipped) {
+    progress.skipped(skipped);
+  }
   const QStringList& entries = listed.entries;
   open_output(spool, entries, options);
   // Declared after `mapped`, whose files its checks read, so that it ends

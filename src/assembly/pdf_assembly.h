@@ -5,6 +5,7 @@
 // it (the window's generate command, the command line) follows it through
 // run_progress and shows its fixed texts.
 
+#include "assembly/page_order.h"
 #include "assembly/pdf/bookmarks.h"
 #include "assembly/pdf/page_layout.h"
 #include "assembly/readers/picture_storage.h"
@@ -44,6 +45,9 @@ class run_progress {
 
   // Nothing has been read yet.
   virtual void started() {}
+  // The listing left `entry` out for its content (see order_entries); its
+  // text says so. Called before any entry is added.
+  virtual void skipped(const skipped_entry& entry) { static_cast<void>(entry); }
   // `entry`, as page_order names it, is about to be converted.
   virtual void adding(const QString& entry) { static_cast<void>(entry); }
   // With text recognition: `done` picture pages have their text, of the
@@ -68,6 +72,10 @@ struct run_options {
   // Whether a sub-folder is a chapter, its entries bound in its place
   // (see chapters.h), or an entry, which no kind takes.
   bool chapters = false;
+  // The order of the entries, and of the chapters (see order_entries);
+  // the whole of it backwards with `reverse`.
+  entry_order order = entry_order::number;
+  bool reverse = false;
   // How the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
   picture_storage storage = picture_storage::compact;
   // Where each picture goes on its page; documents keep their own pages.

@@ -58,14 +58,22 @@ struct order_case {
   bool chapters;
   std::vector<const char*> entries;
   std::vector<std::string> chapter_spans;
+  entry_order order = entry_order::number;
+  bool reverse = false;
 };
+
+// Chapters named as comics number theirs, which only the name order takes.
+const std::vector<const char*> named_chapters{"第1话/1.jpg",  "第1话/10.jpg", "第1话/2.jpg",
+                                              "第10话/1.jpg", "第2话/a.jpg",  "cover.jpg"};
 
 class chapter_order_test : public ::testing::TestWithParam<order_case> {};
 
 TEST_P(chapter_order_test, gives_the_entries_in_page_order_and_where_each_chapter_lies) {
   working_folder dir;
   make_tree(dir.make_folder(QStringLiteral("pics")), GetParam().tree);
-  const run_entries run = list_entries(QStringLiteral("pics"), QString(), GetParam().chapters);
+  const order_case& c = GetParam();
+  const run_entries run = list_entries(QStringLiteral("pics"), QString(),
+                                       listing_options{c.order, c.reverse, c.chapters});
   EXPECT_EQ(run.entries, in_pics(GetParam().entries));
   EXPECT_EQ(described(run.chapters), GetParam().chapter_spans);
 }
@@ -101,7 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"1.jpg", "2/1.jpg", "3.jpg"},
                                  false,
                                  {"1.jpg", "2", "3.jpg"},
-                                 {}}),
+                                 {}},
+                      order_case{"backwards_by_number",
+                                 {"1.jpg", "2/1.jpg", "2/2.jpg", "3.jpg"},
+                                 true,
+                                 {"3.jpg", "2/2.jpg", "2/1.jpg", "1.jpg"},
+                                 {"2:1-3"},
+                                 entry_order::number,
+                                 true},
+                      order_case{"chapters_of_any_name_by_name",
+                                 named_chapters,
+                                 true,
+                                 {"cover.jpg", "第1话/1.jpg", "第1话/2.jpg", "第1话/10.jpg",
+                                  "第2话/a.jpg", "第10话/1.jpg"},
+                                 {"第1话:1-4", "第2话:4-5", "第10话:5-6"},
+                                 entry_order::name},
+                      order_case{"backwards_by_name",
+                                 named_chapters,
+                                 true,
+                                 {"第10话/1.jpg", "第2话/a.jpg", "第1话/10.jpg", "第1话/2.jpg",
+                                  "第1话/1.jpg", "cover.jpg"},
+                                 {"第10话:0-1", "第2话:1-2", "第1话:2-5"},
+                                 entry_order::name,
+                                 true},
+                      order_case{"what_file_managers_hide_left_out_of_chapters",
+                                 {"第一话/1.jpg", "第一话/.DS_Store", "__MACOSX/第一话/._1.jpg",
+                                  "第二话/Thumbs.db", "第二话/1.jpg"},
+                                 true,
+                                 {"第一话/1.jpg", "第二话/1.jpg"},
+                                 {"第一话:0-1", "第二话:1-2"},
+                                 entry_order::modified}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string failure_of(const QString& folder, const QString& output = QString()) {
@@ -174,6 +211,36 @@ TEST(chapters, the_run_output_in_the_top_folder_is_still_left_out) {
   const run_entries run =
       list_entries(QStringLiteral("pics"), QStringLiteral("pics/vellumjoin..pdf"), true);
   EXPECT_EQ(run.entries, in_pics({"1.jpg", "2/1.jpg"}));
+}
+
+TEST(chapters, what_is_skipped_in_a_chapter_is_reported_with_the_rest) {
+  working_folder dir;
+  make_tree(dir.make_folder(QStringLiteral("pics")), {"1.jpg", "2/1.jpg"});
+  write_bytes(dir.file(QStringLiteral("pics/2/clip.mp4")), QByteArray("\0\0\0\x14"
+                                                                      "ftypisom\0\0\0\0mp41",
+                                                                      20));
+  write_bytes(dir.file(QStringLiteral("pics/song.mp3")), QByteArray("ID3\x04\0\0\0\0\0\0", 10));
+  const run_entries run = list_entries(QStringLiteral("pics"), QString(),
+                                       listing_options{entry_order::name, false, true});
+  EXPECT_EQ(run.entries, in_pics({"1.jpg", "2/1.jpg"}));
+  ASSERT_EQ(run.skipped.size(), 2U);
+  EXPECT_EQ(run.skipped[0].text, QStringLiteral("Skipped %1: audio, not a picture or a document")
+                                     .arg(in_pics({"song.mp3"}).first()));
+  EXPECT_EQ(run.skipped[1].text, QStringLiteral("Skipped %1: a video, not a picture or a document")
+                                     .arg(in_pics({"2/clip.mp4"}).first()));
+}
+
+TEST(chapters, by_name_the_output_in_a_chapter_is_refused) {
+  working_folder dir;
+  make_tree(dir.make_folder(QStringLiteral("pics")), {"1.jpg", "2/1.jpg", "2/book.pdf"});
+  try {
+    list_entries(QStringLiteral("pics"), QStringLiteral("pics/2/book.pdf"),
+                 listing_options{entry_order::name, false, true});
+    FAIL() << "no failure";
+  } catch (const failure& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find("is the output file itself"), std::string::npos)
+        << refusal.what();
+  }
 }
 
 TEST(chapters, a_link_back_to_a_folder_around_it_is_refused_at_the_depth_bound) {
