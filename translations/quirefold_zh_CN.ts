@@ -153,10 +153,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>改为打开窗口，并选好“文件夹”（或所给图片所在的文件夹），工作目录设为它的上一级文件夹，使生成的 PDF 放在它旁边；资源管理器中文件夹的右键菜单项就是这样启动本程序的，把文件夹拖到程序上也一样。</translation>
     </message>
     <message>
-        <source>Bind each numbered sub-folder of FOLDER as a chapter: its entries, in the order of their numbers, in its place; a sub-folder of a chapter is a chapter inside it (without this option a sub-folder fails the run). With --bookmarks, each chapter gets a bookmark named after it that holds those of its entries.</source>
-        <translation>把 FOLDER 中以数字命名的每个子文件夹作为一章加入：其中的文件按编号顺序排在该子文件夹的位置；章节里的子文件夹是其中的下一级章节（不加此选项时，子文件夹会使运行失败）。与 --bookmarks 一起使用时，每章得到一个以其名称命名的书签，其中包含该章各文件的书签。</translation>
-    </message>
-    <message>
         <source>Downsample every picture drawn finer than N dots per inch, at the size its page draws it, to at most N (and more than N/2) dots per inch, averaging in linear light; none is enlarged, and one at or below N stays as it is. Without --jpeg-quality a downsampled picture is stored without loss, or as a JPEG that looks the same where its source was lossy (JPEG, lossy WebP, HEIC ...).</source>
         <translation>将页面上绘制精度高于每英寸 N 点的图片（按其页面绘制的尺寸计）降采样到每英寸至多 N 点（且高于 N/2 点），在线性光中取平均；不放大任何图片，精度不超过 N 的图片保持原样。未给 --jpeg-quality 时，降采样后的图片无损存储；若其来源为有损编码（JPEG、有损 WebP、HEIC ……），则存为看起来相同的 JPEG。</translation>
     </message>
@@ -215,6 +211,78 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>%1: the language %2 is not installed; installed in %3: %4</source>
         <translation>%1：没有安装语言 %2；%3 中已安装的有：%4</translation>
+    </message>
+    <message>
+        <source>--files-from names the entries instead of a FOLDER: give one or the other</source>
+        <translation>--files-from 指定了要合成的文件，不能再给出文件夹：二者只能选一个</translation>
+    </message>
+    <message>
+        <source>--null is for --files-from</source>
+        <translation>--null 只能与 --files-from 一起使用</translation>
+    </message>
+    <message>
+        <source>To bind the entries in the order of their names, add --order name.</source>
+        <translation>要按文件名顺序生成，请加上 --order name。</translation>
+    </message>
+    <message>
+        <source>Bind each sub-folder of FOLDER as a chapter: its entries, in the order of the others, in its place (by number: a sub-folder named by one); a sub-folder of a chapter is a chapter inside it (without this option a sub-folder fails the run). With --bookmarks, each chapter gets a bookmark named after it that holds those of its entries.</source>
+        <translation>把 FOLDER 中的每个子文件夹作为一章加入：其中的文件按与其他文件相同的顺序排在该子文件夹的位置（按数字排序时，子文件夹须以数字命名）；章节里的子文件夹是其中的下一级章节（不加此选项时，子文件夹会使运行失败）。与 --bookmarks 一起使用时，每章得到一个以其名称命名的书签，其中包含该章各文件的书签。</translation>
+    </message>
+    <message>
+        <source>The order of the entries: number (the default), by the whole number each name is, any other name failing the run; name, as a file manager sorts names (IMG_2 before IMG_10, 第二话 before 第十话); taken, by the time each photo was taken (a PDF&apos;s creation time), those without one after them by name; modified, by the time each file was last changed, then by name. Except by number, hidden files (.DS_Store, Thumbs.db, desktop.ini ...) are left out, and so are videos, audio and edit sidecars, each named as it is skipped.</source>
+        <translation>文件的顺序：number（默认），按每个文件名所表示的整数排序，其他名称会使运行失败；name，按文件管理器的方式排序文件名（IMG_2 在 IMG_10 之前，第二话 在 第十话 之前）；taken，按每张照片的拍摄时间（PDF 为其创建时间）排序，没有拍摄时间的按文件名排在后面；modified，按每个文件的最后修改时间排序，再按文件名排序。除按数字排序外，隐藏文件（.DS_Store、Thumbs.db、desktop.ini 等）会被略过，视频、音频和编辑信息文件也会被跳过，并逐个列出。</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is none of number, name, taken, modified</source>
+        <translation>%1：“%2”不是 number、name、taken、modified 中的任何一个</translation>
+    </message>
+    <message>
+        <source>Bind the entries, and the chapters, in the opposite order.</source>
+        <translation>按相反的顺序合成文件和章节。</translation>
+    </message>
+    <message>
+        <source>LIST</source>
+        <translation>列表</translation>
+    </message>
+    <message>
+        <source>Bind exactly the files that LIST names, in its order, instead of those of a FOLDER: one path a line, from the working directory (-: the list comes on standard input). A file listed twice is bound twice.</source>
+        <translation>按“列表”中的顺序，只合成其中列出的文件，而不是某个文件夹中的文件：每行一个路径，相对于工作目录（-：从标准输入读取列表）。列出两次的文件会被合成两次。</translation>
+    </message>
+    <message>
+        <source>The paths of --files-from each end in a NUL character, not a line end, as find -print0 writes them.</source>
+        <translation>--files-from 中的每个路径以 NUL 字符结尾，而不是换行，与 find -print0 的输出相同。</translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>标准输入</translation>
+    </message>
+    <message>
+        <source>--files-from: cannot read %1: %2</source>
+        <translation>--files-from：无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>--files-from: %1 lists no file</source>
+        <translation>--files-from：%1 中没有列出任何文件</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>它不存在</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>它是文件夹，不是文件</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>无法读取它</translation>
+    </message>
+    <message>
+        <source>--files-from: &quot;%1&quot; (entry %2 of %3): %4</source>
+        <translation>--files-from：“%1”（%3 中的第 %2 项）：%4</translation>
+    </message>
+    <message>
+        <source>[OPTION]...</source>
+        <translation>[选项]...</translation>
     </message>
 </context>
 <context>
@@ -331,6 +399,14 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>%1 in the folder %2 was not changed.</source>
         <translation>文件夹“%2”中的 %1 没有被改动。</translation>
+    </message>
+    <message>
+        <source>By name, the entries go in the order a file manager shows them (IMG_2 before IMG_10, 第2话 before 第10话), each sub-folder as a chapter, and hidden files, videos and other files that are no pictures or documents are left out.</source>
+        <translation>按文件名顺序生成时，文件按文件管理器显示的顺序排列（IMG_2 排在 IMG_10 之前，第2话 排在 第10话 之前），每个子文件夹作为一章，隐藏文件、视频以及其他不是图片或文档的文件会被跳过。</translation>
+    </message>
+    <message>
+        <source>Bind by &amp;name</source>
+        <translation>按文件名顺序生成(&amp;N)</translation>
     </message>
 </context>
 <context>

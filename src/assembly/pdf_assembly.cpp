@@ -45,10 +45,13 @@ void with_checks(pixel_checks& checks, Step&& step) {
   }
 }
 
-// Order: the entries of `img_dir` in the order asked, the run's own
-// output, where it is in the folder, left out.
+// Order: the entries given, or those of `img_dir` in the order asked, the
+// run's own output, where it is in the folder, left out.
 run_entries listed_entries(const QString& img_dir, const QString& output,
                            const run_options& options) {
+  if (options.entries) {
+    return run_entries{*options.entries, {}, {}};
+  }
   return list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
                       listing_options{options.order, options.reverse, options.chapters});
 }

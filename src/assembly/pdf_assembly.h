@@ -11,8 +11,10 @@
 #include "assembly/readers/picture_storage.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <optional>
 
 namespace quirefold {
 
@@ -76,6 +78,9 @@ struct run_options {
   // the whole of it backwards with `reverse`.
   entry_order order = entry_order::number;
   bool reverse = false;
+  // The entries to bind, by their paths, in this order, instead of those
+  // of the folder: each as many times as it is given.
+  std::optional<QStringList> entries;
   // How the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
   picture_storage storage = picture_storage::compact;
   // Where each picture goes on its page; documents keep their own pages.

@@ -1,13 +1,16 @@
 #include "cli/command_line.h"
 
 #include "assembly/base/command_report.h"
+#include "assembly/base/failure.h"
 #include "assembly/base/interruption.h"
 #include "assembly/base/language.h"
 #include "assembly/page_order.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/pdf_assembly.h"
 #include "cli/command_options.h"
+#include "cli/entry_list.h"
 #include "cli/terminal_line.h"
+#include "platform/file_identity.h"
 #include "platform/folder_listing.h"
 #include "platform/standard_output.h"
 #include "platform/stop_requests.h"
@@ -37,6 +40,17 @@ bool listing_fails_beyond_the_name(const QString& folder) {
   list_folder(folder, error);
   const system_cause cause = cause_of(error);
   return cause == system_cause::too_long || cause == system_cause::permission_denied;
+}
+
+// The entry of `entries` that is the same file as `output`, which the run
+// would replace; empty when there is none.
+QString listed_entry_that_is(const QStringList& entries, const QString& output) {
+  for (const QString& entry : entries) {
+    if (same_file(entry, output)) {
+      return entry;
+    }
+  }
+  return {};
 }
 
 // The name a user types, whatever path the tool was started by.
@@ -82,6 +96,7 @@ class printed_progress : public run_progress {
     clock_.start();
     print(panel_, run_start_text());
   }
+  void skipped(const skipped_entry& entry) override { panel_line(entry.text); }
   void adding(const QString& entry) override { panel_line(entry); }
   void recognised(int done, int expected) override {
     if (!standard_error_is_terminal()) {
@@ -156,18 +171,29 @@ int run_command_line(int argc, char* argv[]) {
     return 0;
   }
   const QStringList& folders = given->folders;
-  if (folders.isEmpty()) {
+  std::optional<QStringList> listed;
+  if (given->files_from) {
+    if (!folders.isEmpty()) {
+      return usage_error(QCoreApplication::translate(
+          "cli", "--files-from names the entries instead of a FOLDER: give one or the other"));
+    }
+    listed = read_entry_list(*given->files_from, given->null_separated, error);
+    if (!listed) {
+      return usage_error(error);
+    }
+  } else if (given->null_separated) {
+    return usage_error(QCoreApplication::translate("cli", "--null is for --files-from"));
+  } else if (folders.isEmpty()) {
     return usage_error(QCoreApplication::translate("cli", "no FOLDER given"));
-  }
-  if (folders.size() > 1) {
+  } else if (folders.size() > 1) {
     return usage_error(
         QCoreApplication::translate("cli", "one FOLDER only, got %1").arg(folders.size()));
   }
-  const QString folder = folders.front();
+  const QString folder = listed ? QString() : folders.front();
   // A folder the system cannot take whole (a path too long for it, a part
   // that may not be searched) is left to the run, which says why it cannot
   // list it.
-  if (!QFileInfo(folder).isDir() && !listing_fails_beyond_the_name(folder)) {
+  if (!listed && !QFileInfo(folder).isDir() && !listing_fails_beyond_the_name(folder)) {
     return usage_error(QCoreApplication::translate("cli", "\"%1\" is not a folder")
                            .arg(QDir::toNativeSeparators(folder)));
   }
@@ -190,23 +216,38 @@ int run_command_line(int argc, char* argv[]) {
     // A target no run may replace is refused before any entry is read. The
     // default output keeps the window's rules.
     const QString written = chosen && !piped ? output_file_for(output) : output;
-    // Nor may the PDF take the place of a picture it binds.
-    if (chosen && !piped) {
-      replaced_entry = page_entry_that_is(folder, written);
-      if (!replaced_entry.isEmpty()) {
-        return;
-      }
+    // Nor may the PDF take the place of a picture it binds: one listed, or
+    // one of the folder, which the run's own earlier output is not.
+    if (listed && !piped) {
+      replaced_entry = listed_entry_that_is(*listed, written);
+    } else if (chosen && !piped) {
+      replaced_entry = entry_that_is(folder, written, given->order);
+    }
+    if (!replaced_entry.isEmpty()) {
+      return;
     }
     printed_progress progress(panel, output);
     run_options options;
     options.marks =
         given->every_entry_bookmarked ? bookmarks::of_every_entry : bookmarks::of_documents;
     options.chapters = given->chapters;
+    options.order = given->order;
+    options.reverse = given->reverse;
+    options.entries = listed;
     options.storage = given->lossless ? picture_storage::lossless : picture_storage::compact;
     options.layout = given->layout;
-    options.title = given->title.value_or(folder_name(folder));
+    // A list has no folder to name the PDF after.
+    options.title = given->title.value_or(listed ? QString() : folder_name(folder));
     options.recognition_languages = given->recognition_languages;
-    bind_folder(folder, written, progress, options);
+    try {
+      bind_folder(folder, written, progress, options);
+    } catch (const names_not_numbered& names) {
+      // The way out, in the command line's terms.
+      const QString reason = QString::fromStdString(names.what());
+      fail(reason + u'\n' +
+           QCoreApplication::translate(
+               "cli", "To bind the entries in the order of their names, add --order name."));
+    }
   });
   // Its spool file is gone: a closing console may end the process.
   run_unwound();
@@ -215,7 +256,7 @@ int run_command_line(int argc, char* argv[]) {
         QCoreApplication::translate("cli",
                                     "the output \"%1\" is the entry \"%2\" of the folder: the PDF "
                                     "would replace it")
-            .arg(QDir::toNativeSeparators(output), replaced_entry));
+            .arg(QDir::toNativeSeparators(output), QDir::toNativeSeparators(replaced_entry)));
   }
   if (!done && interruption_requested()) {
     exit_as_stop_requested();

@@ -42,6 +42,17 @@ QString keep(const QString&, const QString& text, command_options& options) {
   return {};
 }
 
+struct order_word {
+  const char* word;
+  entry_order order;
+};
+constexpr order_word order_words[] = {
+    {"number", entry_order::number},
+    {"name", entry_order::name},
+    {"taken", entry_order::taken},
+    {"modified", entry_order::modified},
+};
+
 const option_row rows[] = {
     {{QStringLiteral("o"), QStringLiteral("output")},
      [] { return QCoreApplication::translate("cli", "FILE"); },
@@ -68,12 +79,69 @@ const option_row rows[] = {
      [] {
        return QCoreApplication::translate(
            "cli",
-           "Bind each numbered sub-folder of FOLDER as a chapter: its entries, in the order of "
-           "their numbers, in its place; a sub-folder of a chapter is a chapter inside it "
-           "(without this option a sub-folder fails the run). With --bookmarks, each chapter "
-           "gets a bookmark named after it that holds those of its entries.");
+           "Bind each sub-folder of FOLDER as a chapter: its entries, in the order of the "
+           "others, in its place (by number: a sub-folder named by one); a sub-folder of a "
+           "chapter is a chapter inside it (without this option a sub-folder fails the run). "
+           "With --bookmarks, each chapter gets a bookmark named after it that holds those of "
+           "its entries.");
      },
      set<&command_options::chapters>},
+    {{QStringLiteral("order")},
+     [] { return QStringLiteral("number|name|taken|modified"); },
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "The order of the entries: number (the default), by the whole number each name is, "
+           "any other name failing the run; name, as a file manager sorts names (IMG_2 before "
+           "IMG_10, 第二话 before 第十话); taken, by the time each photo was taken (a PDF's "
+           "creation time), those without one after them by name; modified, by the time each "
+           "file was last changed, then by name. Except by number, hidden files (.DS_Store, "
+           "Thumbs.db, desktop.ini ...) are left out, and so are videos, audio and edit "
+           "sidecars, each named as it is skipped.");
+     },
+     [](const QString& typed, const QString& value, command_options& options) {
+       for (const auto& [word, order] : order_words) {
+         if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+           options.order = order;
+           return QString();
+         }
+       }
+       return QCoreApplication::translate("cli",
+                                          "%1: \"%2\" is none of number, name, taken, modified")
+           .arg(typed, value);
+     }},
+    {{QStringLiteral("reverse")},
+     nullptr,
+     [] {
+       return QCoreApplication::translate(
+           "cli", "Bind the entries, and the chapters, in the opposite order.");
+     },
+     set<&command_options::reverse>},
+    {{QStringLiteral("files-from")},
+     [] { return QCoreApplication::translate("cli", "LIST"); },
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "Bind exactly the files that LIST names, in its order, instead of those of a FOLDER: "
+           "one path a line, from the working directory (-: the list comes on standard input). "
+           "A file listed twice is bound twice.");
+     },
+     keep<&command_options::files_from>,
+     nullptr,
+     false,
+     true},
+    {{QStringLiteral("null")},
+     nullptr,
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "The paths of --files-from each end in a NUL character, not a line end, as find "
+           "-print0 writes them.");
+     },
+     set<&command_options::null_separated>,
+     nullptr,
+     false,
+     true},
     {{QStringLiteral("lossless")},
      nullptr,
      [] {
@@ -369,14 +437,18 @@ QString help_text() {
   const QString folder = QCoreApplication::translate("cli", "FOLDER");
   // Every option of a run, then the forms that make none.
   QStringList offered;
+  QStringList listed;  // the form without a FOLDER
   for (const option_row& row : rows) {
     // -h and -v make no run: the last form shows them.
     const bool makes_none = row.value_name == nullptr && row.names.front().size() == 1;
-    if (!row.hidden && row.read != nullptr && !makes_none) {
-      offered << u'[' + written(row, false) + u']';
+    if (row.hidden || row.read == nullptr || makes_none) {
+      continue;
     }
+    (row.instead_of_folder ? listed : offered) << u'[' + written(row, false) + u']';
   }
   offered << folder;
+  // The list is no option there: the form is made of it.
+  listed.front() = listed.front().mid(1, listed.front().size() - 2);
   for (qsizetype i = 0; i + 1 < offered.size(); ++i) {
     offered[i] += u' ';
   }
@@ -385,6 +457,8 @@ QString help_text() {
   QString text = wrapped(usage, offered, indent);
   const QString again =
       padded(QString(), indent - terminal_columns(QString::fromLatin1(program)) - 1);
+  text += again + QLatin1String(program) + u' ' +
+          QCoreApplication::translate("cli", "[OPTION]...") + u' ' + listed.join(u' ') + u'\n';
   const QString picture = QCoreApplication::translate("cli", "PICTURE");
   text += again + QLatin1String(program) + QLatin1String(" --window [") + folder +
           QLatin1String(" | ") + picture + QLatin1String("...]\n");

@@ -4,6 +4,7 @@
 // value, its help and how its value is read. The parser, the usage errors
 // and the help are made from it, so that a new option is one row.
 
+#include "assembly/page_order.h"
 #include "assembly/pdf/page_layout.h"
 
 #include <QString>
@@ -21,6 +22,10 @@ struct command_options {
   std::optional<QString> output;  // -o, as given
   bool every_entry_bookmarked = false;
   bool chapters = false;
+  entry_order order = entry_order::number;
+  bool reverse = false;
+  std::optional<QString> files_from;  // the list's path, "-" for standard input
+  bool null_separated = false;        // its paths end in NUL, not a line end
   bool lossless = false;
   page_layout layout{};
   std::optional<QString> title;
@@ -43,6 +48,8 @@ struct option_row {
   // null: a bare option takes the next argument.
   const char* implicit_value = nullptr;
   bool hidden = false;  // works, but the help does not offer it
+  // Takes the place of FOLDER: the usage shows it in a form of its own.
+  bool instead_of_folder = false;
 };
 
 // In the order the help lists them.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstring>
 
@@ -32,7 +34,8 @@ void close_failure() {
   }
 }
 
-void show_failure(const char* command, const QString& reason) {
+void show_failure(const char* command, const QString& reason,
+                  const std::function<void()>& bind_by_name) {
   close_failure();
   QString text = reason;
   if (std::strcmp(command, "create_pdf") == 0) {
@@ -43,6 +46,14 @@ void show_failure(const char* command, const QString& reason) {
                 .arg(QString::fromLatin1(output_file_name),
                      QDir::toNativeSeparators(QDir::currentPath()));
   }
+  if (bind_by_name) {
+    text += QStringLiteral("\n\n") +
+            QCoreApplication::translate(
+                "failure",
+                "By name, the entries go in the order a file manager shows them (IMG_2 before "
+                "IMG_10, 第2话 before 第10话), each sub-folder as a chapter, and hidden files, "
+                "videos and other files that are no pictures or documents are left out.");
+  }
   // The main window is the parent, so that closing it still ends the tool;
   // non-modal, so that the window stays usable beside it.
   auto* box =
@@ -50,6 +61,16 @@ void show_failure(const char* command, const QString& reason) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setObjectName(QStringLiteral("failure_box"));
+  if (bind_by_name) {
+    QPushButton* by_name = box->addButton(QCoreApplication::translate("failure", "Bind by &name"),
+                                          QMessageBox::AcceptRole);
+    by_name->setObjectName(QStringLiteral("bind_by_name"));
+    // Closing the box (Esc, its title bar) is still "OK".
+    box->setEscapeButton(QMessageBox::Ok);
+    // After the box has gone: the run is a command of the window's own.
+    QObject::connect(by_name, &QPushButton::clicked, window,
+                     [bind_by_name] { QTimer::singleShot(0, window, bind_by_name); });
+  }
   box->show();
   shown = box;
 }

@@ -47,6 +47,8 @@ class log_progress : public run_progress {
     pause();
   }
 
+  void skipped(const skipped_entry& entry) override { adding(entry.text); }
+
   void adding(const QString& entry) override {
     write_log(entry + QLatin1Char('\n'));
     refresh_log();
@@ -72,11 +74,36 @@ void create_pdf() {
 
 bool run_in_progress() { return active_runs > 0; }
 
-void pic2pdf(const QString& img_dir) {
+namespace {
+
+// The folder of the last run that stopped on names that are no numbers;
+// empty: the last run did not.
+QString refused_for_names;
+
+void bind_logged(const QString& img_dir, const run_options& options) {
   const run_scope scope;
+  refused_for_names.clear();
   const QString output = default_output();
   log_progress progress(output);
-  bind_folder(img_dir, output, progress);
+  try {
+    bind_folder(img_dir, output, progress, options);
+  } catch (const names_not_numbered&) {
+    refused_for_names = img_dir.isEmpty() ? QStringLiteral(".") : img_dir;
+    throw;
+  }
 }
+
+}  // namespace
+
+void pic2pdf(const QString& img_dir) { bind_logged(img_dir, {}); }
+
+void pic2pdf_by_name(const QString& img_dir) {
+  run_options options;
+  options.order = entry_order::name;
+  options.chapters = true;
+  bind_logged(img_dir, options);
+}
+
+QString take_folder_refused_for_names() { return std::exchange(refused_for_names, QString()); }
 
 }  // namespace quirefold

@@ -17,6 +17,16 @@ void create_pdf();
 // as it was.
 void pic2pdf(const QString& img_dir);
 
+// As pic2pdf, in the order a file manager shows the names (IMG_2 before
+// IMG_10), each sub-folder a chapter, what file managers hide and what is
+// no picture or document left out: the way out of a folder whose names are
+// not page numbers.
+void pic2pdf_by_name(const QString& img_dir);
+
+// The folder of the last run, where it stopped because names in it are not
+// page numbers (a hidden system file's among them), once; empty otherwise.
+QString take_folder_refused_for_names();
+
 // Whether a pic2pdf is running, perhaps below a nested command.
 bool run_in_progress();
 

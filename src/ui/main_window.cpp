@@ -92,9 +92,17 @@ bool run_command(const char* name, const std::function<void()>& command) noexcep
       // A tool started from a menu has no terminal: the window shows the
       // failure too, where there is one.
       [](const char* failed, const QString& reason) {
-        if (window != nullptr) {
-          show_failure(failed, reason);
+        if (window == nullptr) {
+          return;
         }
+        const QString folder = take_folder_refused_for_names();
+        if (folder.isEmpty()) {
+          show_failure(failed, reason);
+          return;
+        }
+        show_failure(failed, reason, [folder] {
+          run_command("create_pdf", [folder] { pic2pdf_by_name(folder); });
+        });
       });
 }
 

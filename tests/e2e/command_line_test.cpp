@@ -8,6 +8,7 @@
 #include "support.h"
 
 #include <webp/encode.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,8 +293,7 @@ TEST_P(output_target_test, writes_a_regular_file_or_standard_output_and_refuses_
     // Refused before any entry was read.
     EXPECT_EQ(cli.out(), QString());
     const QString report = cli.err();
-    EXPECT_TRUE(report.startsWith(
-        QStringLiteral("quirefold: cannot write \"%1\": ").arg(target)))
+    EXPECT_TRUE(report.startsWith(QStringLiteral("quirefold: cannot write \"%1\": ").arg(target)))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QString::fromUtf8(GetParam().reason))) << report.toStdString();
     EXPECT_EQ(report.count(QLatin1Char('\n')), 1) << report.toStdString();
@@ -446,8 +446,7 @@ TEST(command_line, a_failed_run_exits_1_reports_once_and_keeps_the_earlier_outpu
   // The window's report of the same failure, word for word.
   const QStringList lines = cli.err().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << cli.err().toStdString();
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quirefold: ")))
-      << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quirefold: "))) << lines[0].toStdString();
   EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(QStringLiteral("pics/2.png"))))
       << lines[0].toStdString();
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
@@ -462,8 +461,7 @@ TEST(command_line, an_empty_folder_exits_1_and_keeps_the_earlier_output) {
   cli_process cli(cwd.path(), {QStringLiteral("pics")});
   EXPECT_EQ(cli.finish(), 1);
   EXPECT_EQ(cli.out(), start_line);
-  EXPECT_EQ(cli.err(),
-            QStringLiteral("quirefold: the folder pics has no entries\n"));
+  EXPECT_EQ(cli.err(), QStringLiteral("quirefold: the folder pics has no entries\n"));
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
 }
@@ -544,8 +542,7 @@ TEST_P(help_test, names_the_program_the_folder_the_output_option_and_the_exit_st
   cli_process cli(cwd.path(), GetParam().arguments);
   EXPECT_EQ(cli.finish(), 0);
   const QString help = cli.out();
-  EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quirefold [-o FILE] ")))
-      << help.toStdString();
+  EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quirefold [-o FILE] "))) << help.toStdString();
   EXPECT_FALSE(help.contains(QStringLiteral(QUIREFOLD_APP))) << help.toStdString();
   for (const char* part :
        {"FOLDER", "-o, --output <FILE>", "vellumjoin..pdf", "standard output", "Exit status"}) {
@@ -601,8 +598,7 @@ TEST_P(stop_test, leaves_the_earlier_output_and_no_other_file) {
 
   EXPECT_EQ(cli.process().exitStatus(), QProcess::CrashExit);
   EXPECT_EQ(cli.process().exitCode(), GetParam().signal);
-  EXPECT_TRUE(
-      cli.err().contains(QStringLiteral("quirefold: stopped on request")))
+  EXPECT_TRUE(cli.err().contains(QStringLiteral("quirefold: stopped on request")))
       << cli.err().toStdString();
   EXPECT_EQ(read_bytes(cwd.file(output)), earlier);
   EXPECT_EQ(cwd.names(), before);
@@ -1376,9 +1372,241 @@ TEST(command_line, the_help_offers_chapters) {
   ASSERT_EQ(cli.finish(), 0);
   const QString help = cli.out().simplified();
   EXPECT_TRUE(help.contains(
-      QStringLiteral("--chapters Bind each numbered sub-folder of FOLDER as a chapter")))
+      QStringLiteral("--chapters Bind each sub-folder of FOLDER as a chapter")))
       << help.toStdString();
 }
+
+// A phone's folder as it comes: names with letters before their numbers,
+// a video and its edits beside a photo, and what macOS and Windows leave.
+// Heights 10, 20, 30 in name order; modified in another order.
+QString phone_folder(const working_folder& cwd) {
+  const QString phone = cwd.make_folder(QStringLiteral("phone"));
+  write_pages(phone, {{QStringLiteral("IMG_0010.jpg"), 30},
+                      {QStringLiteral("IMG_0001.jpg"), 10},
+                      {QStringLiteral("img_0002.JPG"), 20}});
+  write_bytes(phone + QStringLiteral("/IMG_0005.MOV"), QByteArray("\0\0\0\x14"
+                                                                  "ftypqt  \0\0\0\0qt  ",
+                                                                  20));
+  write_bytes(phone + QStringLiteral("/IMG_0005.AAE"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>adjustmentFormatIdentifier</key><string>com.apple.photo</string>"
+              "</dict></plist>\n");
+  write_bytes(phone + QStringLiteral("/.DS_Store"), "hidden");
+  write_bytes(phone + QStringLiteral("/Thumbs.db"), "thumbnails");
+  const QDateTime noon(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+  int seconds = 0;
+  for (const char* name : {"IMG_0010.jpg", "img_0002.JPG", "IMG_0001.jpg"}) {
+    QFile file(phone + u'/' + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.setFileTime(noon.addSecs(seconds += 60), QFileDevice::FileModificationTime));
+  }
+  return phone;
+}
+
+struct order_case {
+  const char* name;
+  QStringList arguments;  // after the folder
+  std::vector<double> heights;
+};
+
+std::ostream& operator<<(std::ostream& out, const order_case& row) { return out << row.name; }
+
+class order_test : public ::testing::TestWithParam<order_case> {};
+
+// The folder binds as it comes; what is no picture is named as left out,
+// what file managers hide is left out without a word.
+TEST_P(order_test, binds_a_phone_folder_as_it_comes) {
+  working_folder cwd;
+  phone_folder(cwd);
+  cli_process cli(cwd.path(), QStringList{QStringLiteral("phone")} + GetParam().arguments);
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  EXPECT_EQ(page_heights(cwd.file(output)), GetParam().heights);
+  const QString out = cli.out();
+  EXPECT_TRUE(out.contains(
+      QStringLiteral("Skipped phone/IMG_0005.MOV: a video, not a picture or a document\n")))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Skipped phone/IMG_0005.AAE: "))) << out.toStdString();
+  EXPECT_FALSE(out.contains(QStringLiteral("DS_Store")) || out.contains(QStringLiteral("Thumbs")))
+      << out.toStdString();
+  EXPECT_EQ(cli.err(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    orders, order_test,
+    ::testing::Values(
+        order_case{"name", {QStringLiteral("--order"), QStringLiteral("name")}, {10, 20, 30}},
+        order_case{"name_reversed",
+                   {QStringLiteral("--order=NAME"), QStringLiteral("--reverse")},
+                   {30, 20, 10}},
+        order_case{
+            "modified", {QStringLiteral("--order"), QStringLiteral("modified")}, {30, 20, 10}},
+        order_case{
+            "modified_reversed",
+            {QStringLiteral("--reverse"), QStringLiteral("--order"), QStringLiteral("modified")},
+            {10, 20, 30}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without --order the numbered rule stands: every name at fault, with what
+// is wrong with it, and the way out, in the user's words only.
+TEST(command_line, the_numbered_rule_names_every_name_at_fault_and_the_way_out) {
+  working_folder cwd;
+  phone_folder(cwd);
+  cli_process cli(cwd.path(), {QStringLiteral("phone")});
+  EXPECT_EQ(cli.finish(), 1);
+  const QString err = cli.err();
+  for (const char* part :
+       {"7 entries have names that are not page numbers",
+        "\"phone/IMG_0001.jpg\": it has letters before its number",
+        "\"phone/.DS_Store\": it is a hidden file that macOS leaves",
+        "\"phone/Thumbs.db\": it is a hidden file that Windows leaves", "add --order name."}) {
+    EXPECT_TRUE(err.contains(QString::fromUtf8(part))) << part << "\n" << err.toStdString();
+  }
+  EXPECT_FALSE(err.contains(QStringLiteral("create_pdf"))) << err.toStdString();
+  EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("phone")});
+
+  QProcessEnvironment chinese;
+  chinese.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+  chinese.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+  cli_process zh(cwd.path(), {QStringLiteral("phone")}, chinese);
+  EXPECT_EQ(zh.finish(), 1);
+  EXPECT_TRUE(zh.err().startsWith(QStringLiteral("quirefold: 有 7 个文件")))
+      << zh.err().toStdString();
+  EXPECT_TRUE(zh.err().contains(QStringLiteral("请加上 --order name。"))) << zh.err().toStdString();
+}
+
+// A damaged picture is no junk: binding by name still stops at it, naming
+// it, and keeps the earlier output.
+TEST(command_line, a_cut_heic_still_stops_a_run_by_name) {
+  working_folder cwd;
+  const QString phone = phone_folder(cwd);
+  write_bytes(phone + QStringLiteral("/IMG_0003.HEIC"),
+              QByteArray("\0\0\0\x18"
+                         "ftypheic\0\0\0\0mif1heic\0\0\0\x40meta",
+                         32));
+  write_bytes(cwd.file(output), "earlier");
+  cli_process cli(cwd.path(),
+                  {QStringLiteral("phone"), QStringLiteral("--order"), QStringLiteral("name")});
+  EXPECT_EQ(cli.finish(), 1);
+  EXPECT_TRUE(cli.err().contains(QStringLiteral("phone/IMG_0003.HEIC"))) << cli.err().toStdString();
+  EXPECT_EQ(read_bytes(cwd.file(output)), QByteArray("earlier"));
+}
+
+// Chapters named as a comic's are: 第1话/, 第2话/, 第10话/.
+TEST(command_line, chapters_of_any_name_bind_by_name) {
+  working_folder cwd;
+  const QString comic = cwd.make_folder(QStringLiteral("comic"));
+  int height = 10;
+  for (const char* chapter : {"第1话", "第2话", "第10话"}) {
+    const QString folder = cwd.make_folder(QStringLiteral("comic/") + QString::fromUtf8(chapter));
+    write_pages(folder,
+                {{QStringLiteral("p2.jpg"), height + 1}, {QStringLiteral("p10.jpg"), height + 2}});
+    height += 10;
+  }
+  cli_process cli(cwd.path(),
+                  {QStringLiteral("comic"), QStringLiteral("--chapters"), QStringLiteral("--order"),
+                   QStringLiteral("name"), QStringLiteral("--bookmarks")});
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{11, 12, 21, 22, 31, 32}));
+}
+
+struct files_from_case {
+  const char* name;
+  QStringList arguments;
+  QByteArray input;  // on standard input
+  int status;
+  std::vector<double> heights;  // when bound
+  const char* error;            // a part of standard error, when refused
+};
+
+std::ostream& operator<<(std::ostream& out, const files_from_case& row) { return out << row.name; }
+
+class files_from_test : public ::testing::TestWithParam<files_from_case> {};
+
+TEST_P(files_from_test, binds_exactly_the_list_or_refuses_it_before_reading) {
+  working_folder cwd;
+  phone_folder(cwd);
+  write_bytes(cwd.file(QStringLiteral("list.txt")),
+              "phone/IMG_0010.jpg\r\nphone/IMG_0001.jpg\n\nphone/IMG_0010.jpg\n");
+  cli_process cli(cwd.path(), GetParam().arguments);
+  cli.process().write(GetParam().input);
+  cli.process().closeWriteChannel();
+  ASSERT_EQ(cli.finish(), GetParam().status) << cli.err().toStdString();
+  if (GetParam().status == 0) {
+    EXPECT_EQ(page_heights(cwd.file(output)), GetParam().heights);
+    return;
+  }
+  EXPECT_TRUE(cli.err().contains(QString::fromUtf8(GetParam().error))) << cli.err().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(cwd.file(output)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    lists, files_from_test,
+    ::testing::Values(
+        // Duplicates bound twice, as listed; a CR LF is a line end.
+        files_from_case{"a_file",
+                        {QStringLiteral("--files-from"), QStringLiteral("list.txt")},
+                        {},
+                        0,
+                        {30, 10, 30},
+                        nullptr},
+        files_from_case{"standard_input_with_nuls",
+                        {QStringLiteral("--null"), QStringLiteral("--files-from=-")},
+                        QByteArray("phone/img_0002.JPG\0phone/IMG_0001.jpg\0", 38),
+                        0,
+                        {20, 10},
+                        nullptr},
+        files_from_case{"a_missing_path",
+                        {QStringLiteral("--files-from"), QStringLiteral("-")},
+                        "phone/IMG_0001.jpg\nphone/IMG_0003.jpg\n",
+                        2,
+                        {},
+                        "--files-from: \"phone/IMG_0003.jpg\" (entry 2 of standard input): it "
+                        "does not exist"},
+        files_from_case{"a_folder",
+                        {QStringLiteral("--files-from"), QStringLiteral("-")},
+                        "phone\n",
+                        2,
+                        {},
+                        "it is a folder, not a file"},
+        files_from_case{"an_empty_list",
+                        {QStringLiteral("--files-from"), QStringLiteral("-")},
+                        "\n",
+                        2,
+                        {},
+                        "standard input lists no file"},
+        files_from_case{"no_list",
+                        {QStringLiteral("--files-from"), QStringLiteral("none.txt")},
+                        {},
+                        2,
+                        {},
+                        "--files-from: cannot read none.txt"},
+        files_from_case{
+            "and_a_folder",
+            {QStringLiteral("--files-from"), QStringLiteral("list.txt"), QStringLiteral("phone")},
+            {},
+            2,
+            {},
+            "give one or the other"},
+        files_from_case{"null_alone",
+                        {QStringLiteral("--null"), QStringLiteral("phone")},
+                        {},
+                        2,
+                        {},
+                        "--null is for --files-from"},
+        files_from_case{"the_output_listed",
+                        {QStringLiteral("--files-from"), QStringLiteral("list.txt"),
+                         QStringLiteral("-o"), QStringLiteral("phone/IMG_0001.jpg")},
+                        {},
+                        2,
+                        {},
+                        "the PDF would replace it"},
+        files_from_case{"an_order_unknown",
+                        {QStringLiteral("--order=size"), QStringLiteral("phone")},
+                        {},
+                        2,
+                        {},
+                        "--order: \"size\" is none of number, name, taken, modified"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quirefold::testing

@@ -6,6 +6,7 @@
 #include "support.h"
 #include "x11_session.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -309,6 +310,31 @@ TEST_F(e2e_test, a_failed_run_shows_its_box_and_the_window_still_closes) {
   EXPECT_TRUE(app.errors().contains(QStringLiteral("Thumbs.db"))) << app.errors().toStdString();
   EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("pics")});
   EXPECT_EQ(app.close(std::chrono::seconds(5)), 0) << app.errors().toStdString();
+}
+
+// A folder named as a phone names it: the box's Alt+N binds it by name.
+TEST_F(e2e_test, alt_n_in_the_box_binds_the_folder_by_name) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("IMG_10.jpg"), 30}, {QStringLiteral("IMG_2.jpg"), 20}});
+  write_bytes(pics + QStringLiteral("/.DS_Store"), "hidden");
+  app_session app(*x_, cwd.path());
+  ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
+  app.press_folder_button();
+  app.choose(pics);
+  app.press_generate_button();
+  const unsigned long box = x_->wait_for_window(QStringLiteral("Quirefold：PDF 没有生成"));
+  ASSERT_NE(box, 0u) << app.errors().toStdString();
+  // Without a window manager the box has the keys only once focused.
+  const auto bound = [&] { return QFileInfo::exists(cwd.file(output)); };
+  for (int attempt = 0; attempt < 3 && !bound(); ++attempt) {
+    x_->focus(box);
+    x_->key(QStringLiteral("alt+n"));
+    wait_until(bound, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(bound()) << app.errors().toStdString();
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{20, 30}));
+  EXPECT_EQ(app.close(), 0) << app.errors().toStdString();
 }
 
 // Closing the window during a long run stops it: the tool ends with status

@@ -131,7 +131,9 @@ TEST(command_options, the_help_fits_80_columns_and_offers_every_option) {
       EXPECT_TRUE(help.contains(QStringLiteral("  ") + typed_name(row)))
           << typed_name(row).toStdString();
       if (row.read != nullptr && row.names.front().size() > 1) {
-        EXPECT_TRUE(usage.contains(u'[' + typed_name(row))) << typed_name(row).toStdString();
+        EXPECT_TRUE(usage.contains(u'[' + typed_name(row)) ||
+                    (row.instead_of_folder && usage.contains(u' ' + typed_name(row) + u' ')))
+            << typed_name(row).toStdString();
       }
     }
   }

@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <stdexcept>
@@ -110,6 +113,88 @@ TEST_F(desktop_feedback_test, the_next_command_closes_the_box_of_the_last_failur
   choose_dropped_folder(pics);
   QCoreApplication::processEvents();
   EXPECT_EQ(failure_boxes().size(), 0) << "a dropped folder";
+}
+
+// A phone's folder: names with letters before their numbers, a video and
+// a file Windows leaves. Under the number rule the run stops; the box
+// offers to bind by name.
+QString phone_folder(const working_folder& cwd) {
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("IMG_10.jpg"), 30},
+                     {QStringLiteral("IMG_2.jpg"), 20},
+                     {QStringLiteral("IMG_1.jpg"), 10}});
+  write_bytes(pics + QStringLiteral("/IMG_5.MOV"), QByteArray("\0\0\0\x14"
+                                                              "ftypqt  \0\0\0\0qt  ",
+                                                              20));
+  write_bytes(pics + QStringLiteral("/Thumbs.db"), "thumbnails");
+  return pics;
+}
+
+QPushButton* offer_of(QMessageBox* box) {
+  return box->findChild<QPushButton*>(QStringLiteral("bind_by_name"));
+}
+
+// The window, in Chinese, after a run of `pics` that its names stopped;
+// the one box it shows.
+QMessageBox* refused_run_of(const QString& pics) {
+  use_chinese();
+  window->show();
+  EXPECT_FALSE(run_command("create_pdf", [&] { pic2pdf(pics); }));
+  const QList<QMessageBox*> boxes = failure_boxes();
+  return boxes.size() == 1 ? boxes.front() : nullptr;
+}
+
+TEST_F(desktop_feedback_test, names_that_are_no_numbers_get_an_offer_to_bind_by_name) {
+  working_folder cwd;
+  const QString pics = phone_folder(cwd);
+  QMessageBox* box = refused_run_of(pics);
+  ASSERT_NE(box, nullptr);
+  QPushButton* offer = offer_of(box);
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->text(), QStringLiteral("按文件名顺序生成(&N)"));
+  EXPECT_TRUE(box->text().contains(QStringLiteral("IMG_2 排在 IMG_10 之前")))
+      << box->text().toStdString();
+  // The window's box knows no command line.
+  EXPECT_FALSE(box->text().contains(QStringLiteral("--order"))) << box->text().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(cwd.file(output)));
+
+  // Alt+N, as the button's text shows.
+  QApplication::setActiveWindow(box);
+  QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(cwd.file(output)); }));
+  EXPECT_EQ(page_heights(cwd.file(output)), (std::vector<double>{10, 20, 30}));
+  const QString panel = text1->toPlainText();
+  EXPECT_TRUE(panel.startsWith(start_line)) << panel.toStdString();
+  EXPECT_TRUE(panel.contains(
+      QStringLiteral("已跳过 %1：视频，不是图片或文档").arg(pics + QStringLiteral("/IMG_5.MOV"))))
+      << panel.toStdString();
+  EXPECT_FALSE(panel.contains(QStringLiteral("Thumbs.db"))) << panel.toStdString();
+  EXPECT_TRUE(panel.endsWith(QStringLiteral("保存vellumjoin..PDF完毕！"))) << panel.toStdString();
+  EXPECT_EQ(failure_boxes().size(), 0);
+}
+
+TEST_F(desktop_feedback_test, closing_the_offer_changes_nothing_and_other_failures_get_none) {
+  working_folder cwd;
+  const QString pics = phone_folder(cwd);
+  QMessageBox* box = refused_run_of(pics);
+  ASSERT_NE(box, nullptr);
+  box->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failure_boxes().size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(cwd.file(output)));
+  EXPECT_EQ(text1->toPlainText(), start_line);
+
+  // A damaged entry is no matter of names: no offer.
+  const QString damaged = cwd.make_folder(QStringLiteral("damaged"));
+  write_bytes(damaged + QStringLiteral("/1.png"), "not a picture at all");
+  EXPECT_FALSE(run_command("create_pdf", [&] { pic2pdf(damaged); }));
+  ASSERT_EQ(failure_boxes().size(), 1);
+  EXPECT_EQ(offer_of(failure_boxes().front()), nullptr);
+  // Nor a chooser that fails after a refused run.
+  EXPECT_FALSE(run_command("create_pdf", [&] { pic2pdf(pics); }));
+  EXPECT_FALSE(run_command("open_file", [] { throw std::runtime_error("the chooser broke"); }));
+  ASSERT_EQ(failure_boxes().size(), 1);
+  EXPECT_EQ(offer_of(failure_boxes().front()), nullptr);
 }
 
 // Qt's own dialogs speak Chinese too: the folder chooser's labels come from
