@@ -120,6 +120,8 @@ void worker_pool::run(std::unique_lock<std::mutex>& lock, const pool_task& task,
   if (instead) {
     // What it made went to the waiter, who holds it from now on.
     queue.held_ -= std::exchange(task->held, 0);
+  } else if (task->held > 0) {
+    queue.holding_.push_back(task);
   }
   task->failure = failure;
   task->now = stage::done;
@@ -233,7 +235,8 @@ bool task_queue::may_start() const {
   // Where the budget is spent, a task would only wait for it: its thread
   // goes to the other queues' tasks meanwhile.
   return !waiting_.empty() && !stopping_ && running_.size() < limits_.at_once &&
-         (held_ < limits_.budget || (running_.empty() && run_held_ == 0)) && may_run_here();
+         (held_ < limits_.budget || (running_.empty() && holding_.empty() && run_held_ == 0)) &&
+         may_run_here();
 }
 
 bool task_queue::keeps_threads() const { return limits_.at_once < pool_.most_threads_; }
@@ -257,6 +260,12 @@ const pool_task_state* task_queue::oldest_running() const {
   return oldest == running_.end() ? nullptr : *oldest;
 }
 
+bool task_queue::may_exceed(const pool_task_state* task) const {
+  return oldest_running() == task && run_held_ == 0 &&
+         std::none_of(holding_.begin(), holding_.end(),
+                      [task](const pool_task& done) { return done->number < task->number; });
+}
+
 void task_queue::add_held(std::uint64_t bytes) {
   held_ += bytes;
   peak_held_ = std::max(peak_held_, held_);
@@ -271,11 +280,10 @@ bool task_queue::claim(std::uint64_t bytes) {
       return true;
     }
     const std::uint64_t more = bytes - task->held;
-    // The oldest task running never waits, unless the run holds bytes of
-    // its own: its user waits for it, and what it holds beyond the budget
-    // is the one task allowed.
-    return (held_ <= limits_.budget && more <= limits_.budget - held_) ||
-           (oldest_running() == task && run_held_ == 0);
+    // The oldest task in flight never waits, unless the run holds bytes
+    // of its own: its user waits for it, and what it holds beyond the
+    // budget is the one task allowed.
+    return (held_ <= limits_.budget && more <= limits_.budget - held_) || may_exceed(task);
   });
   if (stopping_) {
     return false;
@@ -302,6 +310,7 @@ void task_queue::release(const pool_task& task) {
   {
     const std::lock_guard lock(pool_.mutex_);
     held_ -= std::exchange(task->held, 0);
+    std::erase(holding_, task);
   }
   pool_.changed_.notify_all();
 }

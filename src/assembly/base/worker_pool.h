@@ -132,6 +132,9 @@ class task_queue {
   // Whether the oldest task waiting may start on this thread of the pool.
   bool may_start() const;
   const pool_task_state* oldest_running() const;
+  // Whether `task` may go beyond the budget: it is the oldest running, no
+  // older task still holds what it made, and the run holds nothing.
+  bool may_exceed(const pool_task_state* task) const;
   bool keeps_threads() const;
   // Whether this thread of the pool may run its tasks, as threads_ says.
   bool may_run_here() const;
@@ -152,6 +155,9 @@ class task_queue {
   std::vector<std::thread::id> threads_;
   std::deque<pool_task> waiting_;
   std::vector<pool_task_state*> running_;
+  // Done, and still holding bytes its user has not taken: older than any
+  // task to start, and blocking younger ones' claims beyond the budget.
+  std::vector<pool_task> holding_;
   std::uint64_t held_ = 0;  // by its tasks, and for the run
   std::uint64_t run_held_ = 0;
   std::uint64_t peak_held_ = 0;
