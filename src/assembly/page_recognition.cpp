@@ -1,7 +1,6 @@
 #include "assembly/page_recognition.h"
 
 #include "assembly/base/interruption.h"
-#include "assembly/base/worker_threads.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/readers/text_cells.h"
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace quirefold {
 
@@ -28,10 +28,8 @@ constexpr double max_pixels = 60e6;
 constexpr std::uint64_t recognition_budget = std::uint64_t{512} << 20;
 constexpr std::uint64_t recognizer_memory = std::uint64_t{110} << 20;
 
-unsigned worker_count() {
-  const auto by_memory = static_cast<unsigned>(recognition_budget / recognizer_memory);
-  return std::max(1u, std::min(core_count(), by_memory));
-}
+constexpr unsigned most_recognizers =
+    std::max(1u, static_cast<unsigned>(recognition_budget / recognizer_memory));
 
 // The picture's pixels per point on its page, taken from its first image:
 // the page is drawn for the recognizer at the picture's own resolution.
@@ -131,96 +129,59 @@ std::vector<text_layer_line> page_lines(const std::vector<recognised_line>& line
   return out;
 }
 
-page_recognition::page_recognition(const QString& languages, const QString& folder,
-                                   std::function<void(int done)> recognised)
-    : languages_(languages), folder_(folder), recognised_(std::move(recognised)) {
-  if (!enabled()) {
-    return;
-  }
-  workers_ = start_threads(worker_count(), [this] { work(); });
-  if (workers_.empty()) {
-    // The pages are read on this thread then (add_pages), kept from
-    // OpenMP's teams as a worker is: their threads could not start either.
-    keep_recognizers_single_threaded();
-  }
-  // Each worker's page, and one more each being drawn and written.
-  most_in_flight_ = workers_.size() + 2;
-}
+page_recognition::page_recognition(worker_pool& pool, const QString& languages,
+                                   const QString& folder, std::function<void(int done)> recognised)
+    : languages_(languages),
+      folder_(folder),
+      recognised_(std::move(recognised)),
+      queue_(pool, {.at_once = most_recognizers}) {}
 
-page_recognition::~page_recognition() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  for (std::thread& worker : workers_) {
-    worker.join();
-  }
-}
+page_recognition::~page_recognition() { queue_.stop(); }
 
-void page_recognition::work() {
+void page_recognition::read(job& page) {
+  // Kept from OpenMP's teams on whichever thread reads, the run's own
+  // among them: the other cores have work of their own.
   keep_recognizers_single_threaded();
   std::unique_ptr<text_recognizer> recognizer;
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] {
-      return stopping_ ||
-             std::any_of(jobs_.begin(), jobs_.end(), [](const auto& job) { return !job->started; });
+  {
+    // The one this thread read with last, where it is idle: its memory
+    // stays in this thread's heap rather than spread over all of them.
+    const std::lock_guard lock(idle_mutex_);
+    const auto own = std::find_if(idle_.begin(), idle_.end(), [](const idle_recognizer& idle) {
+      return idle.thread == std::this_thread::get_id();
     });
-    if (stopping_) {
-      return;
+    const auto taken = own != idle_.end() ? own : idle_.end() - (idle_.empty() ? 0 : 1);
+    if (taken != idle_.end()) {
+      recognizer = std::move(taken->recognizer);
+      idle_.erase(taken);
     }
-    const std::shared_ptr<job> next =
-        *std::find_if(jobs_.begin(), jobs_.end(), [](const auto& job) { return !job->started; });
-    next->started = true;
-    lock.unlock();
-    reading done = read(next->picture, recognizer);
-    lock.lock();
-    store(*next, std::move(done));
-    changed_.notify_all();
   }
-}
-
-page_recognition::reading page_recognition::read(const grey_picture& picture,
-                                                 std::unique_ptr<text_recognizer>& recognizer) {
-  const std::function<bool()> cancelled = [this] { return stopping_ || interruption_requested(); };
-  reading out;
+  const std::function<bool()> cancelled = [this] {
+    return queue_.stopping() || interruption_requested();
+  };
   try {
     if (recognizer == nullptr) {
       recognizer = std::make_unique<text_recognizer>(languages_, folder_);
     }
-    out.lines = recognizer->recognise(picture, cancelled);
+    page.text.lines = recognizer->recognise(page.picture, cancelled);
   } catch (const std::exception& error) {
-    out.failure = QString::fromUtf8(error.what());
+    page.text.failure = QString::fromUtf8(error.what());
   }
-  return out;
-}
-
-void page_recognition::store(job& done, reading read) {
-  done.text = std::move(read);
-  done.picture = {};
-  done.done = true;
+  page.picture = {};
+  if (recognizer != nullptr) {
+    const std::lock_guard lock(idle_mutex_);
+    idle_.push_back({std::this_thread::get_id(), std::move(recognizer)});
+  }
 }
 
 void page_recognition::write_done(pdf_document* doc, size_t keep) {
-  for (;;) {
-    std::shared_ptr<job> front;
-    {
-      std::unique_lock lock(mutex_);
-      if (jobs_.size() <= keep && (jobs_.empty() || !jobs_.front()->done)) {
-        return;
-      }
-      // A stop asked for is seen within a tenth of a second.
-      while (!jobs_.front()->done) {
-        changed_.wait_for(lock, std::chrono::milliseconds(100));
-        if (interruption_requested()) {
-          lock.unlock();
-          throw_if_interrupted();
-        }
-      }
-      front = std::move(jobs_.front());
-      jobs_.pop_front();
+  while (!jobs_.empty() && (jobs_.size() > keep || queue_.done(jobs_.front()->task))) {
+    const std::shared_ptr<job> front = jobs_.front();
+    // A stop asked for is seen within a tenth of a second.
+    while (!queue_.wait_for(front->task, std::chrono::milliseconds(100))) {
+      throw_if_interrupted();
     }
+    jobs_.pop_front();
     if (!front->text.failure.isEmpty()) {
       fail_entry(front->entry, front->text.failure);
     }
@@ -236,6 +197,12 @@ void page_recognition::add_pages(pdf_document* doc, int first, int end, const QS
   if (!enabled()) {
     return;
   }
+  if (most_in_flight_ == 0) {
+    // Each worker's page, and one more each being drawn and written; with
+    // none, each page is read before the next is drawn.
+    const unsigned workers = queue_.workers();
+    most_in_flight_ = workers == 0 ? 1 : workers + 2;
+  }
   for (int index = first; index < end; ++index) {
     write_done(doc, most_in_flight_ - 1);
     auto made = std::make_shared<job>();
@@ -248,15 +215,9 @@ void page_recognition::add_pages(pdf_document* doc, int first, int end, const QS
     } catch (const std::exception& error) {
       fail_entry(entry, QString::fromUtf8(error.what()));
     }
-    if (workers_.empty()) {
-      made->started = true;
-      store(*made, read(made->picture, recognizer_));
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(made));
-    }
-    changed_.notify_all();
+    // Where no worker started, it is read when it is waited for.
+    made->task = queue_.submit([this, page = made.get()] { read(*page); });
+    jobs_.push_back(std::move(made));
   }
 }
 

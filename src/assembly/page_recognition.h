@@ -8,13 +8,12 @@
 // the objects are numbered when the page is made, so the file comes out
 // the same whichever worker finishes first.
 
+#include "assembly/base/worker_pool.h"
 #include "assembly/pdf/text_layer.h"
 #include "assembly/readers/text_recognition.h"
 
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,10 +25,10 @@ namespace quirefold {
 
 class page_recognition {
  public:
-  // Reads `languages` with the data of `folder`; empty `languages`: no
-  // page gets a layer. `recognised` is told the pages done so far, on the
-  // run's thread, whenever that number grows.
-  page_recognition(const QString& languages, const QString& folder,
+  // Reads `languages` with the data of `folder`, on `pool`'s threads;
+  // empty `languages`: no page gets a layer. `recognised` is told the
+  // pages done so far, on the run's thread, whenever that number grows.
+  page_recognition(worker_pool& pool, const QString& languages, const QString& folder,
                    std::function<void(int done)> recognised = {});
   page_recognition(const page_recognition&) = delete;
   page_recognition& operator=(const page_recognition&) = delete;
@@ -60,16 +59,11 @@ class page_recognition {
     QString entry;
     grey_picture picture;
     fz_matrix to_page{};  // the picture's pixels to the page's user space
-    bool started = false;
-    bool done = false;
-    reading text;
+    reading text;         // the task's until it is done
+    pool_task task;
   };
-  void work();
-  // The text of `picture`, read by `recognizer`, which is loaded at its
-  // first page: a short run loads the languages as often as it needs them.
-  reading read(const grey_picture& picture, std::unique_ptr<text_recognizer>& recognizer);
-  // Hands `read` to the writer, under the lock where workers run.
-  void store(job& done, reading read);
+  // Reads `page`'s text, on a worker or where it is waited for.
+  void read(job& page);
   // Writes the finished jobs at the front into `doc`, waiting until at
   // most `keep` are left.
   void write_done(pdf_document* doc, size_t keep);
@@ -79,16 +73,19 @@ class page_recognition {
   const std::function<void(int)> recognised_;
   text_layer_objects shared_;
   int done_ = 0;
-  size_t most_in_flight_ = 1;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  size_t most_in_flight_ = 0;  // known at the first page
   std::deque<std::shared_ptr<job>> jobs_;
-  // Set under the lock, for the workers that wait on it; read without it
-  // too, by the recognizer's cancel check in the middle of a page.
-  std::atomic<bool> stopping_ = false;
-  // The run's own recognizer, where no worker could be started.
-  std::unique_ptr<text_recognizer> recognizer_;
-  std::vector<std::thread> workers_;
+  // The recognizers no page is read with now: each is loaded at the first
+  // page that finds none, and a short run loads the languages as often as
+  // it reads pages at once.
+  struct idle_recognizer {
+    std::thread::id thread;  // that read with it last
+    std::unique_ptr<text_recognizer> recognizer;
+  };
+  std::mutex idle_mutex_;
+  std::vector<idle_recognizer> idle_;
+  // Its tasks read the rest: it ends first.
+  task_queue queue_;
 };
 
 // The lines of `lines`, read off a picture whose pixels `to_page` takes to

@@ -117,21 +117,24 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   }
   const QStringList& entries = listed.entries;
   open_output(spool, entries, options);
+  // The threads of the checks, the recognition and the decoding ahead,
+  // which end before it.
+  worker_pool pool;
   // Declared after `mapped`, whose files its checks read, so that it ends
   // first.
-  pixel_checks checks;
+  pixel_checks checks(pool);
   size_t held = 0;
   // Written with each entry, gathered under the outline's root at the end.
   run_outline outline(std::move(listed.chapters), options.marks == bookmarks::of_every_entry);
   qsizetype index = 0;
   // Each entry not reached yet counted as one page.
   page_recognition recognition(
-      options.recognition_languages, language_data_folder(), [&](int done) {
+      pool, options.recognition_languages, language_data_folder(), [&](int done) {
         const qsizetype unread = std::max<qsizetype>(0, entries.size() - index - 1);
         progress.recognised(done, done + recognition.pages_in_flight() + static_cast<int>(unread));
       });
   // Declared last, so that its workers stop first when the run fails.
-  picture_decoding pictures(entries, options.storage);
+  picture_decoding pictures(pool, entries, options.storage);
   // What this thread decodes itself counts in the same budget.
   const picture_memory_claim own_decoding(
       [&](std::uint64_t bytes) { pictures.hold_for_run(bytes); });

@@ -498,7 +498,8 @@ TEST_P(text_layer_with_few_threads, reads_every_page) {
   int refused = 0;
   {
     const thread_limit limit(allowed);
-    page_recognition recognition(QStringLiteral("eng"), language_data_folder());
+    worker_pool pool;
+    page_recognition recognition(pool, QStringLiteral("eng"), language_data_folder());
     recognition.add_pages(doc.get(), 0, 2, QStringLiteral("1.png"));
     recognition.finish(doc.get());
     EXPECT_EQ(recognition.pages_done(), 2);
@@ -528,7 +529,8 @@ TEST(text_layer, dropped_with_pages_in_flight_writes_none_of_them) {
   working_folder dir;
   const pdf_owner doc = plain_english_pages(dir);
   {
-    page_recognition recognition(QStringLiteral("eng"), language_data_folder());
+    worker_pool pool;
+    page_recognition recognition(pool, QStringLiteral("eng"), language_data_folder());
     recognition.add_pages(doc.get(), 0, 2, QStringLiteral("1.png"));
     EXPECT_EQ(recognition.pages_in_flight(), 2);
   }

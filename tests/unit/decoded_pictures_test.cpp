@@ -504,7 +504,8 @@ TEST(picture_decoding, hands_over_each_picture_in_order_and_trusts_only_the_same
   write_bytes(entries[1], QByteArray("not a picture decoded here"));
   write_bytes(entries[2], webp_of(31, 10));
   write_bytes(entries[3], webp_of(32, 10).left(40));  // cut short
-  picture_decoding pictures(entries);
+  worker_pool pool;
+  picture_decoding pictures(pool, entries);
   const auto take = [&](int index) {
     pictures.reached(index);
     return pictures.take(of(read_bytes(entries[index])));
@@ -541,7 +542,8 @@ TEST(picture_decoding, holds_no_more_than_its_budget_and_one_picture) {
   const std::uint64_t largest =
       picture_memory(108, 90) + static_cast<std::uint64_t>(read_bytes(entries.back()).size());
   for (const std::uint64_t budget : {std::uint64_t{1}, largest * 3}) {
-    picture_decoding pictures(entries, picture_storage::compact, budget);
+    worker_pool pool;
+    picture_decoding pictures(pool, entries, picture_storage::compact, budget);
     for (int index = 0; index < entries.size(); ++index) {
       pictures.reached(index);
       EXPECT_EQ(pictures.take(of(read_bytes(entries[index]))).width, 101 + index);
@@ -557,7 +559,8 @@ TEST(picture_decoding, counts_what_the_run_decodes_itself_and_lets_go_before_it_
   QTemporaryDir dir;
   const QStringList entries = webp_entries(dir, 4);
   constexpr std::uint64_t held_by_run = std::uint64_t{1} << 20;
-  picture_decoding pictures(entries, picture_storage::compact, 1);
+  worker_pool pool;
+  picture_decoding pictures(pool, entries, picture_storage::compact, 1);
   for (int index = 0; index < entries.size(); ++index) {
     pictures.reached(index);
     pictures.hold_for_run(held_by_run);

@@ -9,16 +9,15 @@
 // budget is decoded alone. Only the decoding leaves the run's thread; the
 // workers read files with Qt Core and call no MuPDF.
 
+#include "assembly/base/worker_pool.h"
 #include "assembly/readers/picture_storage.h"
 
 #include <QStringList>
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace quirefold {
@@ -32,9 +31,9 @@ class picture_decoding {
  public:
   // `entries` in the run's order; none is read before reached() comes
   // near it, nor before the first picture is taken. An empty list decodes
-  // each picture when it is taken. Runs on as many threads as the system
-  // starts, up to one a core; on none, the run decodes each picture itself.
-  explicit picture_decoding(QStringList entries = {},
+  // each picture when it is taken. Runs on `pool`'s threads, as many at
+  // once as it has; on none, the run decodes each picture itself.
+  explicit picture_decoding(worker_pool& pool, QStringList entries = {},
                             picture_storage storage = picture_storage::compact,
                             std::uint64_t budget = default_decoding_budget);
   picture_decoding(const picture_decoding&) = delete;
@@ -56,45 +55,36 @@ class picture_decoding {
   // The run's own thread decodes a picture of `bytes` (one it reduces, one
   // MuPDF decodes): counted until entry_done(), and while it is held no
   // worker goes beyond the budget.
-  void hold_for_run(std::uint64_t bytes);
-  void entry_done();
+  void hold_for_run(std::uint64_t bytes) { queue_.hold_for_run(bytes); }
+  void entry_done() { queue_.let_go_for_run(); }
 
   // The most bytes the work ahead held at once, as it counts them.
-  std::uint64_t peak_held() const;
+  std::uint64_t peak_held() const { return queue_.peak_held(); }
 
  private:
-  struct slot {
+  // One entry's work ahead, the task's own until the task is done.
+  struct job {
     qsizetype index = 0;
-    bool started = false;
-    bool done = false;
-    bool decoded = false;    // false: not of these kinds, or unreadable
-    std::uint64_t held = 0;  // of the budget, while in flight and once done
+    bool decoded = false;  // false: not of these kinds, or unreadable
     std::vector<unsigned char> file;
     std::optional<stored_picture> stored;
     QString reason;  // why decoding failed, as the user reads it
   };
-  void start_workers();
-  void work();
-  void prepare(slot& job);
-  // Waits until the job `index` may hold `bytes` in all; false when the
-  // work is stopping.
-  bool claim(std::unique_lock<std::mutex>& lock, qsizetype index, std::uint64_t bytes);
-  void let_go(const slot& job);
+  struct slot {
+    std::shared_ptr<job> made;
+    pool_task task;
+  };
+  void prepare(job& made);
 
   const QStringList entries_;
   const picture_storage storage_;
-  const std::uint64_t budget_;
   qsizetype current_ = -1;
   qsizetype scheduled_ = 0;  // entries before this one have a slot or had one
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<slot> slots_;
-  std::uint64_t held_ = 0;      // by every slot, and by the run
-  std::uint64_t run_held_ = 0;  // by the run's own decoding
-  std::uint64_t peak_held_ = 0;
-  bool stopping_ = false;
-  bool started_ = false;  // the workers, at the first picture taken
-  std::vector<std::thread> workers_;
+  std::deque<slot> slots_;   // in the entries' order
+  bool started_ = false;     // at the first picture taken
+  unsigned workers_ = 0;
+  // Its tasks read the rest: it ends first.
+  task_queue queue_;
 };
 
 }  // namespace quirefold

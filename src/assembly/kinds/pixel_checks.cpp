@@ -4,7 +4,6 @@
 #include "assembly/pdf/mupdf_layer.h"
 
 #include <exception>
-#include <system_error>
 #include <utility>
 
 namespace quirefold {
@@ -16,86 +15,57 @@ constexpr std::size_t max_waiting = 2;
 
 }  // namespace
 
-pixel_checks::~pixel_checks() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  if (worker_.joinable()) {
-    worker_.join();
-  }
-}
+// One check at a time, as on a second thread of its own.
+pixel_checks::pixel_checks(worker_pool& pool) : queue_(pool, {.at_once = 1}) {}
+
+pixel_checks::~pixel_checks() { queue_.stop(); }
 
 void pixel_checks::run(std::function<void()> check) {
-  if (!worker_.joinable()) {
-    try {
-      worker_ = std::thread([this] { work(); });
-    } catch (const std::system_error&) {
-      check();  // no second thread to be had: at once, as without one
-      return;
-    }
+  if (queue_.workers() == 0 || queue_.waiting() >= max_waiting) {
+    check();  // at once, as without a second thread
+    return;
   }
-  {
-    std::unique_lock lock(mutex_);
-    if (waiting_.size() >= max_waiting) {
-      lock.unlock();
-      check();
-      return;
-    }
-    waiting_.push_back({entry_, std::move(check)});
+  // Those that passed are forgotten; a failure stays until it is thrown.
+  while (!checks_.empty() && queue_.done(checks_.front().task) && !failed_) {
+    checks_.pop_front();
   }
-  changed_.notify_all();
+  checks_.push_back({entry_, queue_.submit([this, check = std::move(check)] {
+                       // After a failure the run stops: what waits is not worth
+                       // checking.
+                       if (!failed_) {
+                         try {
+                           check();
+                         } catch (...) {
+                           failed_ = true;
+                           throw;
+                         }
+                       }
+                     })});
 }
 
 void pixel_checks::throw_failure() {
-  const std::lock_guard lock(mutex_);
-  if (!failed_entry_.isEmpty()) {
-    // Reported as if the entry had been checked at once.
-    fail_entry(failed_entry_, QString::fromStdString(failure_));
+  while (!checks_.empty() && queue_.done(checks_.front().task)) {
+    const job ended = std::move(checks_.front());
+    checks_.pop_front();
+    try {
+      queue_.wait(ended.task);
+    } catch (const std::exception& error) {
+      // Reported as if the entry had been checked at once.
+      fail_entry(ended.entry, QString::fromUtf8(error.what()));
+    }
   }
 }
 
 void pixel_checks::finish() {
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.empty() && !running_; });
+  for (const job& waited : checks_) {
+    try {
+      queue_.wait(waited.task);
+    } catch (const std::exception&) {
+      // Thrown below, once every check has ended: they read the mapped
+      // entries.
+    }
   }
   throw_failure();
-}
-
-void pixel_checks::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (stopping_) {
-      return;
-    }
-    job next = std::move(waiting_.front());
-    waiting_.pop_front();
-    // After a failure the run stops: what waits is not worth checking.
-    const bool wanted = failed_entry_.isEmpty();
-    running_ = true;
-    lock.unlock();
-    bool failed = false;
-    std::string failure;
-    if (wanted) {
-      try {
-        next.check();
-      } catch (const std::exception& error) {
-        failed = true;
-        failure = error.what();
-      }
-    }
-    next.check = nullptr;  // its data goes now, not when the next check comes
-    lock.lock();
-    running_ = false;
-    if (failed && failed_entry_.isEmpty()) {
-      failed_entry_ = next.entry;
-      failure_ = failure;
-    }
-    changed_.notify_all();
-  }
 }
 
 }  // namespace quirefold

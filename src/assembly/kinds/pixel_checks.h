@@ -5,20 +5,19 @@
 // much as all the rest of its work. Only the check leaves the run's
 // thread; MuPDF, Qt and the window stay on it.
 
+#include "assembly/base/worker_pool.h"
+
 #include <QString>
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
 
 namespace quirefold {
 
 class pixel_checks {
  public:
-  pixel_checks() = default;
+  explicit pixel_checks(worker_pool& pool);
   pixel_checks(const pixel_checks&) = delete;
   pixel_checks& operator=(const pixel_checks&) = delete;
   // Waits for the check in flight; those not started are dropped.
@@ -28,8 +27,8 @@ class pixel_checks {
   void start_entry(const QString& entry) { entry_ = entry; }
 
   // Runs `check`, which must own what it reads and call neither MuPDF nor
-  // Qt, on the second thread, or here and now when two checks already wait
-  // there (its failure then thrown from here).
+  // Qt, on a second thread, or here and now when two checks already wait
+  // there or no thread is to be had (its failure then thrown from here).
   void run(std::function<void()> check);
 
   // Throws the failure of a check that has ended, as its entry's failure;
@@ -42,19 +41,14 @@ class pixel_checks {
  private:
   struct job {
     QString entry;
-    std::function<void()> check;
+    pool_task task;
   };
-  void work();
 
   QString entry_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<job> waiting_;
-  bool running_ = false;
-  bool stopping_ = false;
-  QString failed_entry_;
-  std::string failure_;
-  std::thread worker_;
+  std::deque<job> checks_;  // in order, until they are seen to have ended
+  std::atomic<bool> failed_ = false;
+  // Its tasks read the rest: it ends first.
+  task_queue queue_;
 };
 
 }  // namespace quirefold
