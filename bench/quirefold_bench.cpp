@@ -7,9 +7,9 @@
 //                                    (a set named ocr_* with --ocr's default
 //                                    text recognition)
 
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
 #include "assembly/pdf/mupdf_layer.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "peak_memory.h"
 
 #include <QDir>

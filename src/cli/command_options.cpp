@@ -1,8 +1,8 @@
 #include "cli/command_options.h"
 
 #include "assembly/pdf/pdf_save.h"
-#include "assembly/pdf_assembly.h"
-#include "assembly/readers/text_recognition.h"
+#include "assembly/recognition/text_recognition.h"
+#include "assembly/run/pdf_assembly.h"
 #include "cli/layout_options.h"
 #include "cli/ocr_options.h"
 #include "cli/reduction_options.h"

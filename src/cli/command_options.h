@@ -4,7 +4,7 @@
 // value, its help and how its value is read. The parser, the usage errors
 // and the help are made from it, so that a new option is one row.
 
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
 #include "assembly/pdf/page_layout.h"
 
 #include <QString>

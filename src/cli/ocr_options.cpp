@@ -1,6 +1,6 @@
 #include "cli/ocr_options.h"
 
-#include "assembly/readers/text_recognition.h"
+#include "assembly/recognition/text_recognition.h"
 
 #include <QCoreApplication>
 #include <QDir>

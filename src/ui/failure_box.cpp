@@ -1,6 +1,6 @@
 #include "ui/failure_box.h"
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>

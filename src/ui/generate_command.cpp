@@ -1,7 +1,7 @@
 #include "ui/generate_command.h"
 
 #include "assembly/base/interruption.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "ui/folder_choice.h"
 #include "ui/log_panel.h"
 #include "ui/main_window.h"

@@ -1,7 +1,7 @@
 // The command line, as a script runs it: the real binary in a process of
 // its own, with no display at all.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "cli/terminal_line.h"
 
 #include "linux_scratch.h"
@@ -1371,8 +1371,8 @@ TEST(command_line, the_help_offers_chapters) {
   cli_process cli(cwd.path(), {QStringLiteral("--help")});
   ASSERT_EQ(cli.finish(), 0);
   const QString help = cli.out().simplified();
-  EXPECT_TRUE(help.contains(
-      QStringLiteral("--chapters Bind each sub-folder of FOLDER as a chapter")))
+  EXPECT_TRUE(
+      help.contains(QStringLiteral("--chapters Bind each sub-folder of FOLDER as a chapter")))
       << help.toStdString();
 }
 

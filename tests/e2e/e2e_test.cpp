@@ -1,7 +1,7 @@
 // The real application under its own X server, used as a person would:
 // the buttons, the platform's folder chooser, closing the window.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "support.h"
 #include "x11_session.h"

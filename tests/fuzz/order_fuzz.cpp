@@ -3,8 +3,8 @@
 // (junk_content) never crash on any bytes, and names from the input order
 // as a strict weak order.
 
-#include "assembly/entry_junk.h"
-#include "assembly/name_order.h"
+#include "assembly/order/entry_junk.h"
+#include "assembly/order/name_order.h"
 #include "assembly/readers/capture_time.h"
 
 #include <QString>

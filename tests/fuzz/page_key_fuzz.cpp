@@ -2,7 +2,7 @@
 // numbers written in any form read back as themselves, and keys order like
 // the numbers they stand for.
 
-#include "assembly/page_key.h"
+#include "assembly/order/page_key.h"
 
 #include <QString>
 

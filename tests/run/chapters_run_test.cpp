@@ -2,7 +2,7 @@
 // place, the panel naming each by its path, the chapters' outline items
 // with --bookmarks, and the same output when it is written out in parts.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "conformance_fixtures.h"
 #include "support.h"

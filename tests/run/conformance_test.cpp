@@ -1,8 +1,8 @@
 // Each kind of image file, bound as a run binds it, must show in MuPDF and
 // in poppler as the file itself shows when another decoder reads it.
 
-#include "assembly/pdf_assembly.h"
 #include "assembly/readers/picture_decoders.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "conformance_fixtures.h"
 #include "support.h"

@@ -1,11 +1,11 @@
 // Faults of the disk and the process during the save: each must leave an
 // earlier output exactly as it was.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/failure.h"
-#include "assembly/disk_room.h"
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
+#include "assembly/run/disk_room.h"
 #include "linux_scratch.h"
 #include "platform/disk_space.h"
 #include "support.h"

@@ -2,7 +2,7 @@
 // MuPDF, qpdf and poppler. Writes some 9 GB to the temporary folder, so
 // it is labelled slow and skips where the disk has less room.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "assembly/pdf/pdf_objects.h"
 #include "support.h"

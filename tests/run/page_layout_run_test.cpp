@@ -2,7 +2,7 @@
 // data carried as without it, documents keeping their own pages; and the
 // title of the document.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "support.h"
 

@@ -5,7 +5,7 @@
 // quality 75 makes small.
 
 #include "assembly/kinds/entry_conversion.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "support.h"
 

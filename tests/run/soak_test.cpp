@@ -1,4 +1,4 @@
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "linux_memory.h"
 #include "support.h"

@@ -2,7 +2,7 @@
 // smaller than the folder): the same pages in one valid PDF, and every
 // failure on the way leaves the earlier output as it was.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/interruption.h"
 #include "assembly/pdf/document_title.h"

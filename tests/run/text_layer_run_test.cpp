@@ -5,9 +5,9 @@
 // with no space between two Chinese characters, single spaces between
 // words, each character's box on its ink, and the page as it was.
 
-#include "assembly/page_recognition.h"
 #include "assembly/pdf/pdf_objects.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/recognition/page_recognition.h"
+#include "assembly/run/pdf_assembly.h"
 #include "platform/language_data.h"
 
 #include "linux_thread_limit.h"

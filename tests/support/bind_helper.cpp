@@ -1,7 +1,7 @@
 // Binds a folder into the output file of the working directory as a run
 // does, without the window: a process for tests to kill mid-save.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include <QCoreApplication>
 #include <QDir>

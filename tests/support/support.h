@@ -3,7 +3,7 @@
 // Fixtures and PDF inspection shared by the tests.
 
 #include "assembly/pdf/mupdf_layer.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,7 +2,7 @@
 // place, their own entries in their own order, and every folder held to the
 // rules of the top one.
 
-#include "assembly/chapters.h"
+#include "assembly/order/chapters.h"
 
 #include "support.h"
 

@@ -8,12 +8,12 @@
 #include "assembly/kinds/colour_profile.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/pdf/pdf_objects.h"
-#include "assembly/pdf_assembly.h"
 #include "assembly/readers/exif_orientation.h"
 #include "assembly/readers/heif_reader.h"
 #include "assembly/readers/picture_decoders.h"
 #include "assembly/readers/picture_memory.h"
 #include "assembly/readers/webp_reader.h"
+#include "assembly/run/pdf_assembly.h"
 #include "support.h"
 
 #include <libheif/heif.h>

@@ -2,7 +2,7 @@
 // hide, by its name, and videos, audio and sidecars, by their first bytes;
 // never a picture or a document, nor what is merely damaged or unknown.
 
-#include "assembly/entry_junk.h"
+#include "assembly/order/entry_junk.h"
 
 #include "assembly/base/language.h"
 #include "support.h"

@@ -2,7 +2,7 @@
 // the time taken, by the time modified, backwards), what those leave out,
 // and the report of names that are not page numbers.
 
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
 
 #include "assembly/base/language.h"
 #include "support.h"

@@ -1,7 +1,7 @@
 // The order a file manager shows names in, for the naming schemes that
 // folders of real pictures have, and that it is an order at all.
 
-#include "assembly/name_order.h"
+#include "assembly/order/name_order.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
 
 #include "support.h"
 

@@ -1,7 +1,7 @@
 // A PDF entry goes in as its author made it: pages copied, not redrawn,
 // with their annotations, links, form fields and outline.
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "conformance_fixtures.h"
 #include "support.h"

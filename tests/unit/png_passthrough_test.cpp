@@ -1,7 +1,7 @@
 #include "assembly/readers/png_passthrough.h"
 #include "assembly/base/failure.h"
 
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "support.h"
 
 #include <QDir>

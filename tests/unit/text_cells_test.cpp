@@ -1,7 +1,7 @@
 // How a recognised line is laid over its page: which word gaps get a
 // space, and cells that follow each other with no gap.
 
-#include "assembly/readers/text_cells.h"
+#include "assembly/recognition/text_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "assembly/base/interruption.h"
 #include "assembly/base/language.h"
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "ui/folder_drop.h"
 #include "ui/generate_command.h"
 

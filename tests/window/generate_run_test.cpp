@@ -1,4 +1,4 @@
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 #include "ui/generate_command.h"
 
 #include "linux_scratch.h"

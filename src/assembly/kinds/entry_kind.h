@@ -5,10 +5,10 @@
 // (entry_conversion.cpp), tried in order; a kind is one file that defines
 // its entry_kind, and one row there.
 
+#include "assembly/encoding/picture_storage.h"
 #include "assembly/kinds/pixel_checks.h"
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/pdf/page_layout.h"
-#include "assembly/readers/picture_storage.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 // workers read files with Qt Core and call no MuPDF.
 
 #include "assembly/base/worker_pool.h"
-#include "assembly/readers/picture_storage.h"
+#include "assembly/encoding/picture_storage.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "assembly/kinds/picture_reduction.h"
 
+#include "assembly/encoding/jpeg_encoding.h"
+#include "assembly/encoding/picture_storage.h"
 #include "assembly/kinds/decoded_pixels.h"
-#include "assembly/readers/jpeg_encoding.h"
 #include "assembly/readers/picture_resampling.h"
-#include "assembly/readers/picture_storage.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include "assembly/base/worker_pool.h"
 #include "assembly/pdf/text_layer.h"
-#include "assembly/readers/text_recognition.h"
+#include "assembly/recognition/text_recognition.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "assembly/readers/jpeg_encoding.h"
+#include "assembly/encoding/jpeg_encoding.h"
 
 #include "assembly/base/failure.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "assembly/entry_junk.h"
-#include "assembly/page_key.h"
+#include "assembly/order/entry_junk.h"
+#include "assembly/order/page_key.h"
 
 #include <QString>
 #include <QStringList>

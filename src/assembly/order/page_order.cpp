@@ -1,8 +1,8 @@
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
 
 #include "assembly/base/failure.h"
 #include "assembly/base/system_reasons.h"
-#include "assembly/name_order.h"
+#include "assembly/order/name_order.h"
 #include "assembly/readers/capture_time.h"
 #include "platform/file_identity.h"
 #include "platform/folder_listing.h"

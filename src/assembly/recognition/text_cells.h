@@ -5,7 +5,7 @@
 // between two cells, so that readers that copy text put a space where the
 // text has one and nowhere else.
 
-#include "assembly/readers/text_recognition.h"
+#include "assembly/recognition/text_recognition.h"
 
 #include <vector>
 

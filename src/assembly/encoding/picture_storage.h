@@ -41,4 +41,8 @@ stored_picture store_picture(decoded_picture& picture, picture_storage storage);
 std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, size_t row_bytes,
                                         size_t step);
 
+// `file` decoded by the decoder of its kind (picture_decoders.h) and
+// stored; throws naming what was wrong with it.
+stored_picture prepare_picture(std::span<const unsigned char> file, picture_storage storage);
+
 }  // namespace quirefold

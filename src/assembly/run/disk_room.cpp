@@ -1,4 +1,4 @@
-#include "assembly/disk_room.h"
+#include "assembly/run/disk_room.h"
 
 #include "assembly/base/failure.h"
 #include "assembly/readers/jpeg_markers.h"

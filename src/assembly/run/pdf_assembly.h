@@ -5,10 +5,10 @@
 // it (the window's generate command, the command line) follows it through
 // run_progress and shows its fixed texts.
 
-#include "assembly/page_order.h"
+#include "assembly/encoding/picture_storage.h"
+#include "assembly/order/page_order.h"
 #include "assembly/pdf/bookmarks.h"
 #include "assembly/pdf/page_layout.h"
-#include "assembly/readers/picture_storage.h"
 
 #include <QString>
 #include <QStringList>

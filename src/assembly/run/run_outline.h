@@ -4,7 +4,7 @@
 // entry's item is written with it (see bookmarks.h), and a chapter's
 // item once its last entry is in.
 
-#include "assembly/chapters.h"
+#include "assembly/order/chapters.h"
 #include "assembly/pdf/mupdf_layer.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "assembly/readers/text_recognition.h"
+#include "assembly/recognition/text_recognition.h"
 
 #include "assembly/base/failure.h"
 

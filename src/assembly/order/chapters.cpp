@@ -1,4 +1,4 @@
-#include "assembly/chapters.h"
+#include "assembly/order/chapters.h"
 
 #include "assembly/base/failure.h"
 

@@ -1,9 +1,9 @@
-#include "assembly/page_recognition.h"
+#include "assembly/recognition/page_recognition.h"
 
 #include "assembly/base/interruption.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/pdf_objects.h"
-#include "assembly/readers/text_cells.h"
+#include "assembly/recognition/text_cells.h"
 #include "platform/single_threaded_recognizer.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "assembly/entry_junk.h"
+#include "assembly/order/entry_junk.h"
 
 #include <QCoreApplication>
 

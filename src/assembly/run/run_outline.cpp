@@ -1,4 +1,4 @@
-#include "assembly/run_outline.h"
+#include "assembly/run/run_outline.h"
 
 #include "assembly/pdf/bookmarks.h"
 #include "assembly/pdf/pdf_objects.h"

@@ -1,4 +1,4 @@
-#include "assembly/page_key.h"
+#include "assembly/order/page_key.h"
 
 #include <QChar>
 #include <QCoreApplication>

@@ -1,11 +1,13 @@
-#include "assembly/readers/picture_storage.h"
+#include "assembly/encoding/picture_storage.h"
 
 #include "assembly/base/failure.h"
-#include "assembly/readers/jpeg_encoding.h"
+#include "assembly/encoding/jpeg_encoding.h"
+#include "assembly/readers/picture_decoders.h"
 
 #include <libdeflate.h>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -132,6 +134,16 @@ stored_picture store_picture(decoded_picture& picture, picture_storage storage) 
   stored.jpeg = true;
   stored.colour = faithful_jpeg(picture.colour, picture.width, picture.height, picture.colours);
   return stored;
+}
+
+stored_picture prepare_picture(std::span<const unsigned char> file, picture_storage storage) {
+  const picture_decoder decode =
+      decoder_of(file.first(std::min(file.size(), picture_signature_size)));
+  if (decode == nullptr) {
+    fail(QCoreApplication::translate("picture", "it is none of the kinds decoded here"));
+  }
+  decoded_picture picture = decode(file);
+  return store_picture(picture, storage);
 }
 
 }  // namespace quirefold

@@ -1,4 +1,4 @@
-#include "assembly/readers/text_cells.h"
+#include "assembly/recognition/text_cells.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "assembly/name_order.h"
+#include "assembly/order/name_order.h"
 
-#include "assembly/page_key.h"
+#include "assembly/order/page_key.h"
 
 #include <QChar>
 #include <QList>

@@ -1,16 +1,16 @@
-#include "assembly/pdf_assembly.h"
+#include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/interruption.h"
-#include "assembly/chapters.h"
-#include "assembly/disk_room.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
-#include "assembly/page_recognition.h"
+#include "assembly/order/chapters.h"
 #include "assembly/pdf/document_title.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/readers/picture_memory.h"
-#include "assembly/run_outline.h"
+#include "assembly/recognition/page_recognition.h"
+#include "assembly/run/disk_room.h"
+#include "assembly/run/run_outline.h"
 #include "platform/language_data.h"
 
 #include <QCoreApplication>

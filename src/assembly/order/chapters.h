@@ -3,7 +3,7 @@
 // The entries of a run: those of its folder in its order and, where the
 // run binds chapters, those of each sub-folder in the sub-folder's place.
 
-#include "assembly/page_order.h"
+#include "assembly/order/page_order.h"
 
 #include <QString>
 #include <QStringList>
