@@ -72,4 +72,14 @@ bool open_in_another_program(const QString&) { return false; }
 
 #endif
 
+bool hidden_by_the_system([[maybe_unused]] const QString& path) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(long_form(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace quirefold

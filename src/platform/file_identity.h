@@ -14,4 +14,9 @@ bool same_file(const QString& a, const QString& b);
 // without sharing). Always false where open files do not stand in the way.
 bool open_in_another_program(const QString& file);
 
+// Whether the system marks `path` as hidden from its file manager
+// (Windows: the hidden or system attribute, as on Thumbs.db and
+// desktop.ini). Always false elsewhere, where a dot name hides a file.
+bool hidden_by_the_system(const QString& path);
+
 }  // namespace quirefold

@@ -246,7 +246,7 @@ ordered_entries order_by_keys(const QString& folder, const QString& output, entr
   std::vector<keyed_entry> keyed;
   for (const QString& name : list_names(folder)) {
     QString entry = entry_path(folder, name);
-    if (is_output(entry) || hidden_entry(name)) {
+    if (is_output(entry) || hidden_entry(name) || hidden_by_the_system(entry)) {
       continue;
     }
     const QFileInfo info(entry);
