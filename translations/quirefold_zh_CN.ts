@@ -233,10 +233,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>文件的顺序：number（默认），按每个文件名所表示的整数排序，其他名称会使运行失败；name，按文件管理器的方式排序文件名（IMG_2 在 IMG_10 之前，第二话 在 第十话 之前）；taken，按每张照片的拍摄时间（PDF 为其创建时间）排序，没有拍摄时间的按文件名排在后面；modified，按每个文件的最后修改时间排序，再按文件名排序。除按数字排序外，隐藏文件（.DS_Store、Thumbs.db、desktop.ini 等）会被略过，视频、音频和编辑信息文件也会被跳过，并逐个列出。</translation>
     </message>
     <message>
-        <source>%1: &quot;%2&quot; is none of number, name, taken, modified</source>
-        <translation>%1：“%2”不是 number、name、taken、modified 中的任何一个</translation>
-    </message>
-    <message>
         <source>Bind the entries, and the chapters, in the opposite order.</source>
         <translation>按相反的顺序合成文件和章节。</translation>
     </message>
@@ -283,6 +279,38 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>[OPTION]...</source>
         <translation>[选项]...</translation>
+    </message>
+    <message>
+        <source>--page-labels labels the pages of chapters: add --chapters</source>
+        <translation>--page-labels 为章节的页面加标签：请加上 --chapters</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is none of %3</source>
+        <translation>%1：“%2”不是 %3 中的任何一个</translation>
+    </message>
+    <message>
+        <source>Name TEXT as the PDF&apos;s author, in its Info dictionary and XMP metadata.</source>
+        <translation>把“文本”作为 PDF 的作者，写入其 Info 字典和 XMP 元数据。</translation>
+    </message>
+    <message>
+        <source>Give the PDF the subject (description) TEXT.</source>
+        <translation>把“文本”作为 PDF 的主题（说明）。</translation>
+    </message>
+    <message>
+        <source>Give the PDF the keywords TEXT (&quot;manga, volume 1&quot;).</source>
+        <translation>把“文本”作为 PDF 的关键词（“manga, volume 1”）。</translation>
+    </message>
+    <message>
+        <source>The reading direction readers open the PDF in: ltr (the default), or rtl, right to left, as manga and books in Arabic or Hebrew read, which readers that honour it show in spreads from the right and page through backwards.</source>
+        <translation>阅读器打开 PDF 时的阅读方向：ltr（默认，从左到右），或 rtl，从右到左，如漫画以及阿拉伯文、希伯来文书籍的读法；支持它的阅读器会从右边开始显示跨页，并向后翻页。</translation>
+    </message>
+    <message>
+        <source>How readers first show the pages: single, one page at a time; continuous, one column scrolled; two-page, spreads of pages 1-2, 3-4 ...; two-page-cover, the first page alone, then spreads 2-3, 4-5 ... as a printed book (without it, as the reader likes).</source>
+        <translation>阅读器最初显示页面的方式：single，一次一页；continuous，单列连续滚动；two-page，跨页显示 1-2、3-4 ……；two-page-cover，第一页单独显示，然后跨页显示 2-3、4-5 ……，如同印刷的书（不加此选项时，由阅读器决定）。</translation>
+    </message>
+    <message>
+        <source>With --chapters, label each chapter&apos;s pages by the chapter&apos;s name and the page in it (1-1, 1-2, 2-1 ...), which readers show in their page box; the pages outside every chapter keep their numbers.</source>
+        <translation>与 --chapters 一起使用时，用章节名和章内页码为每章的页面加标签（1-1、1-2、2-1 ……），阅读器会在页码框中显示；不属于任何章节的页面保留其页码。</translation>
     </message>
 </context>
 <context>

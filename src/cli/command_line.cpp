@@ -189,6 +189,10 @@ int run_command_line(int argc, char* argv[]) {
     return usage_error(
         QCoreApplication::translate("cli", "one FOLDER only, got %1").arg(folders.size()));
   }
+  if (given->page_labels && !given->chapters) {
+    return usage_error(QCoreApplication::translate(
+        "cli", "--page-labels labels the pages of chapters: add --chapters"));
+  }
   const QString folder = listed ? QString() : folders.front();
   // A folder the system cannot take whole (a path too long for it, a part
   // that may not be searched) is left to the run, which says why it cannot
@@ -239,6 +243,12 @@ int run_command_line(int argc, char* argv[]) {
     // A list has no folder to name the PDF after.
     options.title = given->title.value_or(listed ? QString() : folder_name(folder));
     options.recognition_languages = given->recognition_languages;
+    options.author = given->author;
+    options.subject = given->subject;
+    options.keywords = given->keywords;
+    options.direction = given->direction;
+    options.opening = given->opening;
+    options.chapter_labels = given->page_labels;
     try {
       bind_folder(folder, written, progress, options);
     } catch (const names_not_numbered& names) {

@@ -42,16 +42,45 @@ QString keep(const QString&, const QString& text, command_options& options) {
   return {};
 }
 
-struct order_word {
-  const char* word;
-  entry_order order;
-};
-constexpr order_word order_words[] = {
+// A value that is one of `words`, into `value`; why not otherwise.
+template <typename Value, size_t count>
+QString read_word(const QString& typed, const QString& text,
+                  const std::pair<const char*, Value> (&words)[count], Value& value) {
+  QStringList known;
+  for (const auto& [word, meaning] : words) {
+    if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+      value = meaning;
+      return {};
+    }
+    known << QLatin1String(word);
+  }
+  return QCoreApplication::translate("cli", "%1: \"%2\" is none of %3")
+      .arg(typed, text, known.join(QStringLiteral(", ")));
+}
+
+constexpr std::pair<const char*, entry_order> order_words[] = {
     {"number", entry_order::number},
     {"name", entry_order::name},
     {"taken", entry_order::taken},
     {"modified", entry_order::modified},
 };
+constexpr std::pair<const char*, reading_direction> direction_words[] = {
+    {"ltr", reading_direction::left_to_right},
+    {"rtl", reading_direction::right_to_left},
+};
+constexpr std::pair<const char*, opening_layout> opening_words[] = {
+    {"single", opening_layout::single},
+    {"continuous", opening_layout::continuous},
+    {"two-page", opening_layout::two_page},
+    {"two-page-cover", opening_layout::two_page_cover},
+};
+
+// An option whose text is kept as it is given.
+template <QString command_options::*field>
+QString text(const QString&, const QString& value, command_options& options) {
+  options.*field = value;
+  return {};
+}
 
 const option_row rows[] = {
     {{QStringLiteral("o"), QStringLiteral("output")},
@@ -100,15 +129,7 @@ const option_row rows[] = {
            "sidecars, each named as it is skipped.");
      },
      [](const QString& typed, const QString& value, command_options& options) {
-       for (const auto& [word, order] : order_words) {
-         if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
-           options.order = order;
-           return QString();
-         }
-       }
-       return QCoreApplication::translate("cli",
-                                          "%1: \"%2\" is none of number, name, taken, modified")
-           .arg(typed, value);
+       return read_word(typed, value, order_words, options.order);
      }},
     {{QStringLiteral("reverse")},
      nullptr,
@@ -275,6 +296,61 @@ const option_row rows[] = {
            "name of FOLDER; \"\": no title).");
      },
      keep<&command_options::title>},
+    {{QStringLiteral("author")},
+     [] { return QCoreApplication::translate("cli", "TEXT"); },
+     [] {
+       return QCoreApplication::translate(
+           "cli", "Name TEXT as the PDF's author, in its Info dictionary and XMP metadata.");
+     },
+     text<&command_options::author>},
+    {{QStringLiteral("subject")},
+     [] { return QCoreApplication::translate("cli", "TEXT"); },
+     [] {
+       return QCoreApplication::translate("cli", "Give the PDF the subject (description) TEXT.");
+     },
+     text<&command_options::subject>},
+    {{QStringLiteral("keywords")},
+     [] { return QCoreApplication::translate("cli", "TEXT"); },
+     [] {
+       return QCoreApplication::translate("cli",
+                                          "Give the PDF the keywords TEXT (\"manga, volume 1\").");
+     },
+     text<&command_options::keywords>},
+    {{QStringLiteral("direction")},
+     [] { return QStringLiteral("ltr|rtl"); },
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "The reading direction readers open the PDF in: ltr (the default), or rtl, right to "
+           "left, as manga and books in Arabic or Hebrew read, which readers that honour it "
+           "show in spreads from the right and page through backwards.");
+     },
+     [](const QString& typed, const QString& value, command_options& options) {
+       return read_word(typed, value, direction_words, options.direction);
+     }},
+    {{QStringLiteral("page-layout")},
+     [] { return QStringLiteral("single|continuous|two-page|two-page-cover"); },
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "How readers first show the pages: single, one page at a time; continuous, one "
+           "column scrolled; two-page, spreads of pages 1-2, 3-4 ...; two-page-cover, the first "
+           "page alone, then spreads 2-3, 4-5 ... as a printed book (without it, as the reader "
+           "likes).");
+     },
+     [](const QString& typed, const QString& value, command_options& options) {
+       return read_word(typed, value, opening_words, options.opening);
+     }},
+    {{QStringLiteral("page-labels")},
+     nullptr,
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "With --chapters, label each chapter's pages by the chapter's name and the page in "
+           "it (1-1, 1-2, 2-1 ...), which readers show in their page box; the pages outside "
+           "every chapter keep their numbers.");
+     },
+     set<&command_options::page_labels>},
     {{QStringLiteral("h"), QStringLiteral("help")},
      nullptr,
      [] { return QCoreApplication::translate("cli", "Displays this help."); },

@@ -5,6 +5,7 @@
 // and the help are made from it, so that a new option is one row.
 
 #include "assembly/order/page_order.h"
+#include "assembly/pdf/document_info.h"
 #include "assembly/pdf/page_layout.h"
 
 #include <QString>
@@ -29,6 +30,12 @@ struct command_options {
   bool lossless = false;
   page_layout layout{};
   std::optional<QString> title;
+  QString author;
+  QString subject;
+  QString keywords;
+  reading_direction direction = reading_direction::left_to_right;
+  opening_layout opening = opening_layout::as_reader_likes;
+  bool page_labels = false;
   QString recognition_languages;  // empty: no text recognition
   QStringList folders;            // as given, however many
 };

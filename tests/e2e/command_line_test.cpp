@@ -1,9 +1,11 @@
 // The command line, as a script runs it: the real binary in a process of
 // its own, with no display at all.
 
+#include "assembly/pdf/pdf_objects.h"
 #include "assembly/run/pdf_assembly.h"
 #include "cli/terminal_line.h"
 
+#include "conformance_fixtures.h"
 #include "linux_scratch.h"
 #include "support.h"
 
@@ -1607,6 +1609,92 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         "--order: \"size\" is none of number, name, taken, modified"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A manga: read right to left, the cover alone, its author and keywords
+// in Chinese, each chapter's pages labelled by it; as qpdf, poppler and
+// MuPDF read them.
+TEST(command_line, a_book_opens_as_asked_and_says_who_wrote_it) {
+  working_folder cwd;
+  const QString book = cwd.make_folder(QStringLiteral("book"));
+  cwd.make_folder(QStringLiteral("book/1"));
+  cwd.make_folder(QStringLiteral("book/2"));
+  write_pages(book + QStringLiteral("/1"),
+              {{QStringLiteral("1.jpg"), 10}, {QStringLiteral("2.jpg"), 20}});
+  write_pages(book + QStringLiteral("/2"), {{QStringLiteral("1.jpg"), 30}});
+  write_pages(book, {{QStringLiteral("3.jpg"), 40}});
+  cli_process cli(cwd.path(), {QStringLiteral("book"), QStringLiteral("--chapters"),
+                               QStringLiteral("--page-labels"), QStringLiteral("--direction=rtl"),
+                               QStringLiteral("--page-layout"), QStringLiteral("two-page-cover"),
+                               QStringLiteral("--author"), QStringLiteral("张三"),
+                               QStringLiteral("--subject"), QStringLiteral("A & <B>"),
+                               QStringLiteral("--keywords"), QStringLiteral("manga, 第一卷")});
+  ASSERT_EQ(cli.finish(), 0) << cli.err().toStdString();
+  const QString pdf = cwd.file(output);
+
+  const QString info = QString::fromUtf8(run_program(QStringLiteral("pdfinfo"), {pdf}));
+  for (const char* line : {"Title:           book", "Author:          张三",
+                           "Subject:         A & <B>", "Keywords:        manga, 第一卷"}) {
+    EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
+  }
+  const QString xmp =
+      QString::fromUtf8(run_program(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf}));
+  for (const char* part : {"<dc:creator><rdf:Seq><rdf:li>张三</rdf:li>", "A &amp; &lt;B&gt;",
+                           "<pdf:Keywords>manga, 第一卷</pdf:Keywords>", ">book</rdf:li>"}) {
+    EXPECT_TRUE(xmp.contains(QString::fromUtf8(part))) << part << "\n" << xmp.toStdString();
+  }
+  const QString pages = QString::fromUtf8(
+      run_program(QStringLiteral("qpdf"),
+                  {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"), pdf}));
+  QStringList labels;
+  for (const QRegularExpressionMatch& match :
+       QRegularExpression(QStringLiteral("\"/P\": \"u:([^\"]*)\"|\"/St\": ([0-9]+)"))
+           .globalMatch(pages)) {
+    labels << match.captured(1) + match.captured(2);
+  }
+  // The labels readers show: 1-1, 1-2, 2-1, then the fourth page as 4;
+  // qpdf gives each page its prefix and number.
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("1-"), QStringLiteral("1"), QStringLiteral("1-"),
+                                 QStringLiteral("2"), QStringLiteral("2-"), QStringLiteral("1"),
+                                 QStringLiteral("4")}))
+      << pages.toStdString();
+
+  const pdf_owner doc = open_pdf_file(pdf);
+  pdf_obj* const catalog = pdf::root(doc.get());
+  const auto name_at = [&](pdf_obj* dict, const char* key) {
+    return QString::fromLatin1(mupdf_call(
+        [&](fz_context* ctx) { return pdf_to_name(ctx, pdf_dict_gets(ctx, dict, key)); }));
+  };
+  EXPECT_EQ(name_at(catalog, "PageLayout"), QStringLiteral("TwoPageRight"));
+  pdf_obj* const preferences =
+      mupdf_call([&](fz_context* ctx) { return pdf_dict_gets(ctx, catalog, "ViewerPreferences"); });
+  EXPECT_EQ(name_at(preferences, "Direction"), QStringLiteral("R2L"));
+}
+
+TEST(command_line, refuses_what_a_book_cannot_be) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_pages(pics, {{QStringLiteral("1.jpg"), 10}});
+  const struct {
+    QStringList arguments;
+    const char* error;
+  } rows[] = {
+      {{QStringLiteral("--direction"), QStringLiteral("up")},
+       "--direction: \"up\" is none of ltr, rtl"},
+      {{QStringLiteral("--page-layout=spread")},
+       "--page-layout: \"spread\" is none of single, continuous, two-page, two-page-cover"},
+      {{QStringLiteral("--page-labels")},
+       "--page-labels labels the pages of chapters: add --chapters"},
+      {{QStringLiteral("--author"), QStringLiteral("a"), QStringLiteral("--author"),
+        QStringLiteral("b")},
+       "--author given more than once"},
+  };
+  for (const auto& row : rows) {
+    cli_process cli(cwd.path(), QStringList{QStringLiteral("pics")} + row.arguments);
+    EXPECT_EQ(cli.finish(), 2) << row.error;
+    EXPECT_TRUE(cli.err().contains(QString::fromUtf8(row.error))) << cli.err().toStdString();
+  }
+  EXPECT_EQ(cwd.names(), QStringList{QStringLiteral("pics")});
+}
 
 }  // namespace
 }  // namespace quirefold::testing

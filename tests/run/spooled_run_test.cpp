@@ -5,7 +5,7 @@
 #include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/interruption.h"
-#include "assembly/pdf/document_title.h"
+#include "assembly/pdf/document_info.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
 #include "conformance_fixtures.h"
@@ -183,7 +183,7 @@ TEST(spooled_run, parts_ending_in_a_cross_reference_stream_are_read_back_whole) 
   }
   // The trailer of a document read back from a stream is that stream's
   // dictionary: a title put there must not write the stream again.
-  set_document_title(doc.get(), QStringLiteral("streamed"));
+  set_document_metadata(doc.get(), {QStringLiteral("streamed"), {}, {}, {}});
   write_spooled(doc.get(), spool);
   doc.reset();
   commit_spool(spool);

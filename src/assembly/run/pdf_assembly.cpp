@@ -4,12 +4,13 @@
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/order/chapters.h"
-#include "assembly/pdf/document_title.h"
+#include "assembly/pdf/document_info.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/readers/picture_memory.h"
 #include "assembly/recognition/page_recognition.h"
 #include "assembly/run/disk_room.h"
+#include "assembly/run/page_labels.h"
 #include "assembly/run/run_outline.h"
 #include "platform/language_data.h"
 
@@ -63,19 +64,25 @@ void open_output(pdf_spool& spool, const QStringList& entries, const run_options
   check_disk_room(entries, spool.file->fileName(), options.layout.reduction);
 }
 
-// The last of the output: its outline, its title and what is not written
-// yet, then in place of the target.
+// The last of the output: its outline, its metadata, how it opens, its
+// page labels and what is not written yet, then in place of the target.
 void save_output(pdf_owner& doc, pdf_spool& spool, mapped_files& mapped, run_outline& outline,
-                 const run_options& options, bool all_written) {
+                 const run_options& options, const std::vector<page_label_range>& labels,
+                 bool all_written) {
   const std::vector<int> items = outline.finish(doc.get());
   write_outline(doc.get(), items);
-  // Its object comes last, so that every page is written as without it,
-  // to the names of its images.
-  const bool titled = !options.title.isEmpty();
-  if (titled) {
-    set_document_title(doc.get(), options.title);
-  }
-  if (!spool.written || !all_written || !items.empty() || titled) {
+  // These objects come last, so that every page is written as without
+  // them, to the names of its images.
+  const document_metadata metadata{options.title, options.author, options.subject,
+                                   options.keywords};
+  const bool described = !metadata.title.isEmpty() || !metadata.author.isEmpty() ||
+                         !metadata.subject.isEmpty() || !metadata.keywords.isEmpty() ||
+                         options.direction != reading_direction::left_to_right ||
+                         options.opening != opening_layout::as_reader_likes || !labels.empty();
+  set_document_metadata(doc.get(), metadata);
+  set_opening(doc.get(), options.direction, options.opening);
+  set_page_labels(doc.get(), labels);
+  if (!spool.written || !all_written || !items.empty() || described) {
     write_spooled(doc.get(), spool, &mapped);
   }
   doc.reset();
@@ -125,6 +132,9 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   pixel_checks checks(pool);
   size_t held = 0;
   // Written with each entry, gathered under the outline's root at the end.
+  const std::vector<chapter> chapters =
+      options.chapter_labels ? listed.chapters : std::vector<chapter>{};
+  std::vector<int> first_pages;  // of each entry, for the labels
   run_outline outline(std::move(listed.chapters), options.marks == bookmarks::of_every_entry);
   qsizetype index = 0;
   // Each entry not reached yet counted as one page.
@@ -149,6 +159,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       pictures.reached(index);
       outline.reached(doc.get(), index);
       const int first_page = pdf::claimed_pages(doc.get());
+      first_pages.push_back(first_page);
       const entry_result added =
           append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout);
       pictures.entry_done();
@@ -180,7 +191,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   }
   with_checks(checks, [&] { recognition.finish(doc.get()); });
   checks.finish();
-  save_output(doc, spool, mapped, outline, options, held == 0);
+  save_output(doc, spool, mapped, outline, options,
+              options.chapter_labels ? chapter_page_labels(chapters, first_pages)
+                                     : std::vector<page_label_range>{},
+              held == 0);
   progress.finished();
 }
 

@@ -8,6 +8,7 @@
 #include "assembly/encoding/picture_storage.h"
 #include "assembly/order/page_order.h"
 #include "assembly/pdf/bookmarks.h"
+#include "assembly/pdf/document_info.h"
 #include "assembly/pdf/page_layout.h"
 
 #include <QString>
@@ -85,8 +86,17 @@ struct run_options {
   picture_storage storage = picture_storage::compact;
   // Where each picture goes on its page; documents keep their own pages.
   page_layout layout;
-  // The document's title; empty: it has none.
+  // The document's title and the rest of its metadata; empty: none.
   QString title;
+  QString author;
+  QString subject;
+  QString keywords;
+  // How readers open it.
+  reading_direction direction = reading_direction::left_to_right;
+  opening_layout opening = opening_layout::as_reader_likes;
+  // Whether each chapter's pages are labelled by its name and their number
+  // in it (see page_labels.h).
+  bool chapter_labels = false;
   // The languages whose text is recognised on the picture pages and laid
   // over them, invisible, in Tesseract's form ("chi_sim+eng"); empty: none.
   QString recognition_languages;

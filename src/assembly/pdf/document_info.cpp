@@ -1,0 +1,151 @@
+#include "assembly/pdf/document_info.h"
+
+#include "assembly/pdf/pdf_objects.h"
+
+#include <string>
+
+namespace quirefold {
+
+namespace {
+
+obj_owner name_of(const char* name) {
+  return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_new_name(ctx, name); }));
+}
+
+// By a key's text: MuPDF's table of names lacks some (PageLabels, St).
+void put_at(pdf_obj* dict, const char* key, pdf_obj* value) {
+  mupdf_call([&](fz_context* ctx) { pdf_dict_puts(ctx, dict, key, value); });
+}
+
+void put_name(pdf_obj* dict, const char* key, const char* name) {
+  put_at(dict, key, name_of(name).get());
+}
+
+obj_owner int_of(int value) {
+  return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_new_int(ctx, value); }));
+}
+
+// `text` as XML character data.
+std::string xml_text(const QString& text) { return text.toHtmlEscaped().toStdString(); }
+
+// The XMP packet of `metadata`'s texts, as readers and PDF/A take it.
+std::string xmp_packet(const document_metadata& metadata) {
+  std::string xmp =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
+  const auto alternative = [&](const char* property, const QString& text) {
+    if (!text.isEmpty()) {
+      xmp += std::string("<") + property + "><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+             xml_text(text) + "</rdf:li></rdf:Alt></" + property + ">\n";
+    }
+  };
+  alternative("dc:title", metadata.title);
+  if (!metadata.author.isEmpty()) {
+    xmp += "<dc:creator><rdf:Seq><rdf:li>" + xml_text(metadata.author) +
+           "</rdf:li></rdf:Seq></dc:creator>\n";
+  }
+  alternative("dc:description", metadata.subject);
+  if (!metadata.keywords.isEmpty()) {
+    xmp += "<pdf:Keywords>" + xml_text(metadata.keywords) + "</pdf:Keywords>\n";
+  }
+  xmp += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  return xmp;
+}
+
+}  // namespace
+
+void set_document_metadata(pdf_document* doc, const document_metadata& metadata) {
+  const struct {
+    pdf_obj* key;
+    const QString& text;
+  } fields[] = {{PDF_NAME(Title), metadata.title},
+                {PDF_NAME(Author), metadata.author},
+                {PDF_NAME(Subject), metadata.subject},
+                {PDF_NAME(Keywords), metadata.keywords}};
+  bool any = false;
+  for (const auto& field : fields) {
+    any = any || !field.text.isEmpty();
+  }
+  if (!any) {
+    return;
+  }
+  const obj_owner info = pdf::new_dict_object(doc);
+  for (const auto& field : fields) {
+    if (!field.text.isEmpty()) {
+      pdf::put_text(info.get(), field.key, field.text);
+    }
+  }
+  pdf_obj* const trailer = mupdf_call([&](fz_context* ctx) { return pdf_trailer(ctx, doc); });
+  pdf::put(trailer, PDF_NAME(Info), info.get());
+  if (metadata.author.isEmpty() && metadata.subject.isEmpty() && metadata.keywords.isEmpty()) {
+    return;
+  }
+  // Plain, as PDF/A asks, so that tools that read no filter find it.
+  const std::string xmp = xmp_packet(metadata);
+  const buffer_owner bytes(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(xmp.data()),
+                                          xmp.size());
+  }));
+  const obj_owner entries = pdf::new_dict(doc);
+  put_name(entries.get(), "Type", "Metadata");
+  put_name(entries.get(), "Subtype", "XML");
+  const obj_owner stream(mupdf_call(
+      [&](fz_context* ctx) { return pdf_add_stream(ctx, doc, bytes.get(), entries.get(), 0); }));
+  pdf::put(pdf::root(doc), PDF_NAME(Metadata), stream.get());
+}
+
+void set_opening(pdf_document* doc, reading_direction direction, opening_layout layout) {
+  pdf_obj* const catalog = pdf::root(doc);
+  if (direction == reading_direction::right_to_left) {
+    const obj_owner preferences = pdf::new_dict(doc);
+    put_name(preferences.get(), "Direction", "R2L");
+    put_at(catalog, "ViewerPreferences", preferences.get());
+  }
+  // The two-page forms by which page stands on the left in a left-to-right
+  // book; readers that honour /Direction R2L mirror the spread.
+  const char* name = nullptr;
+  switch (layout) {
+    case opening_layout::as_reader_likes:
+      return;
+    case opening_layout::single:
+      name = "SinglePage";
+      break;
+    case opening_layout::continuous:
+      name = "OneColumn";
+      break;
+    case opening_layout::two_page:
+      name = "TwoPageLeft";
+      break;
+    case opening_layout::two_page_cover:
+      name = "TwoPageRight";
+      break;
+  }
+  put_name(catalog, "PageLayout", name);
+}
+
+void set_page_labels(pdf_document* doc, const std::vector<page_label_range>& ranges) {
+  if (ranges.empty()) {
+    return;
+  }
+  const obj_owner numbers = pdf::new_array(doc);
+  for (const page_label_range& range : ranges) {
+    pdf::push(numbers.get(), int_of(range.first_page).get());
+    const obj_owner label = pdf::new_dict(doc);
+    put_name(label.get(), "S", "D");
+    if (!range.prefix.isEmpty()) {
+      pdf::put_text(label.get(), PDF_NAME(P), range.prefix);
+    }
+    if (range.start != 1) {
+      put_at(label.get(), "St", int_of(range.start).get());
+    }
+    pdf::push(numbers.get(), label.get());
+  }
+  const obj_owner tree = pdf::new_dict(doc);
+  pdf::put(tree.get(), PDF_NAME(Nums), numbers.get());
+  put_at(pdf::root(doc), "PageLabels", tree.get());
+}
+
+}  // namespace quirefold

@@ -1,0 +1,54 @@
+#pragma once
+
+// What a PDF says of itself beside its pages: its title and the rest of
+// its Info dictionary and XMP metadata, how readers open it (reading
+// direction, one page or spreads), and the labels its pages go by.
+
+#include "assembly/pdf/mupdf_layer.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace quirefold {
+
+struct document_metadata {
+  QString title;  // empty: none
+  QString author;
+  QString subject;
+  QString keywords;
+};
+
+// Gives `doc` the Info dictionary of `metadata`'s texts (UTF-16 beyond
+// ASCII, as PDF text strings are), and where it has more than a title, the
+// XMP metadata of the same (dc:title, dc:creator, dc:description,
+// pdf:Keywords). Nothing where every text is empty.
+void set_document_metadata(pdf_document* doc, const document_metadata& metadata);
+
+enum class reading_direction { left_to_right, right_to_left };
+
+enum class opening_layout {
+  as_reader_likes,  // none written
+  single,           // one page at a time
+  continuous,       // one column, scrolled
+  two_page,         // spreads of pages 1-2, 3-4 ...
+  two_page_cover,   // the first page alone, then spreads 2-3, 4-5 ...
+};
+
+// Writes the catalog's /ViewerPreferences /Direction and /PageLayout:
+// nothing for the defaults (left to right, as the reader likes).
+void set_opening(pdf_document* doc, reading_direction direction, opening_layout layout);
+
+// Pages from `first_page` (from 0) on are labelled `prefix` followed by
+// their number from `start` in decimal digits, up to the next range.
+struct page_label_range {
+  int first_page = 0;
+  QString prefix;
+  int start = 1;
+};
+
+// Writes `ranges` (ascending by first page, the first from page 0) as the
+// catalog's /PageLabels; nothing for none.
+void set_page_labels(pdf_document* doc, const std::vector<page_label_range>& ranges);
+
+}  // namespace quirefold
