@@ -135,13 +135,17 @@ struct later_case {
   QByteArray rows;     // zero-filter rows of 8-bit grey, possibly damaged
   QByteArray zlib;     // "": the rows compressed as they are
   const char* reason;  // "": none
+  // Rows of zeros instead, this many bytes, made when the test runs: the
+  // streamed ones take 64 MiB, which the listing of tests should not.
+  qsizetype zero_bytes = 0;
 };
 
 class png_later_check_test : public ::testing::TestWithParam<later_case> {};
 
 TEST_P(png_later_check_test, finds_what_the_whole_check_finds) {
   const later_case& c = GetParam();
-  const QByteArray zlib = c.zlib.isEmpty() ? qCompress(c.rows).mid(4) : c.zlib;
+  const QByteArray rows = c.zero_bytes > 0 ? QByteArray(c.zero_bytes, '\0') : c.rows;
+  const QByteArray zlib = c.zlib.isEmpty() ? qCompress(rows).mid(4) : c.zlib;
   const QByteArray file = make_png(c.width, c.height, 8, 0, {}).left(8 + 25) +
                           png_file_chunk({"IDAT", zlib}) + png_file_chunk({"IEND", {}});
   const std::string whole = failure_of(file);
@@ -196,13 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray("\x78\x9c\xff\xff\xff\xff", 6),
                    "its pixel data is corrupt"},
         // 8200 rows of 8192 bytes and their filter bytes: over 64 MiB.
-        later_case{"streamed_good", 8192, 8200, QByteArray(8200 * 8193, '\0'), {}, ""},
+        later_case{"streamed_good", 8192, 8200, {}, {}, "", 8200 * 8193},
         later_case{"streamed_short",
                    8192,
                    8200,
-                   QByteArray(8199 * 8193, '\0'),
                    {},
-                   "its pixel data does not match the image's size"}),
+                   {},
+                   "its pixel data does not match the image's size",
+                   8199 * 8193}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A bind run checks carried PNGs on a second thread; a damaged one still
