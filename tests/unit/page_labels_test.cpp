@@ -14,9 +14,6 @@ namespace quirefold {
 std::ostream& operator<<(std::ostream& out, const page_label_range& range) {
   return out << range.first_page << ':' << range.prefix.toStdString() << ':' << range.start;
 }
-bool operator==(const page_label_range& a, const page_label_range& b) {
-  return a.first_page == b.first_page && a.prefix == b.prefix && a.start == b.start;
-}
 
 namespace testing {
 namespace {
@@ -62,6 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    {1, QStringLiteral("2-1-"), 1},
                                    {2, QStringLiteral("2-"), 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An entry's own labels in its pages, the base again after them where it
+// would have been.
+TEST(run_page_labels, put_an_entry_s_own_labels_in_its_pages) {
+  const std::vector<page_label_range> front_matter{{0, {}, 1, 'r'}, {2, {}, 1, 'D'}};
+  const std::vector<page_label_range> numbered = run_page_labels({}, {{1, 5, front_matter}}, 6);
+  EXPECT_EQ(numbered, (std::vector<page_label_range>{
+                          {0, {}, 1, 'D'}, {1, {}, 1, 'r'}, {3, {}, 1, 'D'}, {5, {}, 6, 'D'}}));
+  // In a chapter: its labels go on after the entry's pages.
+  const std::vector<page_label_range> chapter{{0, QStringLiteral("1-"), 1, 'D'}};
+  EXPECT_EQ(run_page_labels(chapter, {{1, 3, {{0, QStringLiteral("Cover"), 1, 0}}}}, 4),
+            (std::vector<page_label_range>{{0, QStringLiteral("1-"), 1, 'D'},
+                                           {1, QStringLiteral("Cover"), 1, 0},
+                                           {3, QStringLiteral("1-"), 4, 'D'}}));
+  // Numbers that go on as before make no new range.
+  EXPECT_EQ(run_page_labels({}, {{1, 3, {{0, {}, 2, 'D'}}}}, 4),
+            (std::vector<page_label_range>{{0, {}, 1, 'D'}}));
+}
 
 }  // namespace
 }  // namespace testing

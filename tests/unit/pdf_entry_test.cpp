@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -459,6 +460,72 @@ TEST(pdf_entry, a_page_tree_nested_too_deeply_is_refused) {
   }
   EXPECT_EQ(report, "entry \"" + QDir::toNativeSeparators(entry).toStdString() +
                         "\": its page tree is nested more than 64 levels deep");
+}
+
+// Four pages labelled i, ii, 1, 2 (a book's front matter and its text),
+// with a file attached.
+QByteArray labelled_pdf(const QByteArray& attached) {
+  return pdf_of({
+      obj("<</Type/Catalog/Pages 2 0 R/PageLabels<</Nums[0<</S/r>>2<</S/D>>]>>"
+          "/Names<</EmbeddedFiles<</Names[(notes.txt)7 0 R]>>>>>>"),
+      obj("<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R 6 0 R]/Count 4/MediaBox[0 0 100 100]>>"),
+      obj("<</Type/Page/Parent 2 0 R>>"),
+      obj("<</Type/Page/Parent 2 0 R>>"),
+      obj("<</Type/Page/Parent 2 0 R>>"),
+      obj("<</Type/Page/Parent 2 0 R>>"),
+      obj("<</Type/Filespec/F(notes.txt)/UF(notes.txt)/EF<</F 8 0 R>>>>"),
+      stream("<</Type/EmbeddedFile>>", attached),
+  });
+}
+
+// Each page's label as qpdf reads it: its prefix and its number, as Roman
+// or Arabic numerals.
+QStringList labels_of(const QString& pdf) {
+  const QString pages = QString::fromUtf8(
+      run_program(QStringLiteral("qpdf"),
+                  {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"), pdf}));
+  QStringList labels;
+  const QRegularExpression label(QStringLiteral("\"label\": (null|\\{[^}]*\\})"));
+  const QRegularExpression style(QStringLiteral("\"/S\": \"/(.)\""));
+  const QRegularExpression start(QStringLiteral("\"/St\": ([0-9]+)"));
+  for (const QRegularExpressionMatch& match : label.globalMatch(pages)) {
+    const QString dict = match.captured(1);
+    labels << style.match(dict).captured(1) + start.match(dict).captured(1);
+  }
+  return labels;
+}
+
+// A PDF keeps its own labels among the numbered pages around it, and its
+// attachments, their bytes unchanged; a second file of the same name is
+// named apart.
+TEST(pdf_entry, keeps_its_page_labels_and_its_attachments) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  write_image(folder_file(folder, "1.png"), 40, 30, "PNG");
+  write_bytes(folder_file(folder, "2.pdf"), labelled_pdf("first notes\n"));
+  write_image(folder_file(folder, "3.png"), 40, 30, "PNG");
+  write_bytes(folder_file(folder, "4.pdf"), labelled_pdf(QByteArray("second\0notes", 12)));
+  const QString bound = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(folder, bound, [](const QString&) {});
+
+  // 1, then i ii 1 2, then 6, then i ii 1 2.
+  EXPECT_EQ(labels_of(bound),
+            (QStringList{QStringLiteral("D1"), QStringLiteral("r1"), QStringLiteral("r2"),
+                         QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D6"),
+                         QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("D1"),
+                         QStringLiteral("D2")}));
+  const QString listed = QString::fromUtf8(
+      run_program(QStringLiteral("qpdf"), {QStringLiteral("--list-attachments"), bound}));
+  EXPECT_TRUE(listed.contains(QStringLiteral("notes.txt ->"))) << listed.toStdString();
+  EXPECT_TRUE(listed.contains(QStringLiteral("notes.txt (2) ->"))) << listed.toStdString();
+  EXPECT_EQ(
+      run_program(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=notes.txt"), bound}),
+      QByteArray("first notes\n"));
+  EXPECT_EQ(run_program(QStringLiteral("qpdf"),
+                        {QStringLiteral("--show-attachment=notes.txt (2)"), bound}),
+            QByteArray("second\0notes", 12));
+  run_program(QStringLiteral("qpdf"), {QStringLiteral("--check"), bound});
 }
 
 TEST(pdf_entry, links_of_other_document_kinds_become_link_annotations) {

@@ -32,8 +32,9 @@ void add_document(entry_data& entry, entry_pages& pages, const QByteArray& magic
     pdf_document* const pdf = mupdf_call(
         [&](fz_context* ctx) { return pdf_document_from_fz_document(ctx, document.get()); });
     if (pdf != nullptr) {
-      if (const auto item = append_pdf_pages(pages.doc, pdf, entry.name)) {
-        pages.outline_item = *item;
+      if (auto copied = append_pdf_pages(pages.doc, pdf, entry.name)) {
+        pages.outline_item = copied->outline_item;
+        pages.labels = std::move(copied->labels);
         return;
       }
     }

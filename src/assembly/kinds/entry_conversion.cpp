@@ -48,7 +48,7 @@ entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* ke
     pages.storage = pictures->storage();
   }
   add_entry_pages(data, pages);
-  return {size + pages.made_bytes, pages.outline_item, pages.document};
+  return {size + pages.made_bytes, pages.outline_item, pages.document, std::move(pages.labels)};
 }
 
 }  // namespace

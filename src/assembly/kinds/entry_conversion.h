@@ -3,7 +3,10 @@
 #include "assembly/kinds/entry_file.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/kinds/pixel_checks.h"
+#include "assembly/pdf/document_info.h"
 #include "assembly/pdf/page_layout.h"
+
+#include <vector>
 
 namespace quirefold {
 
@@ -18,6 +21,8 @@ struct entry_result {
   // Whether the pages are a document's (PDF and the other documents),
   // which bring their own text, or pictures.
   bool document = false;
+  // The labels its pages brought, from its first (a PDF's own).
+  std::vector<page_label_range> labels;
 };
 
 // Adds every page of the file `entry`, an image or a document, after the

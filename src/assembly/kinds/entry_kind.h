@@ -7,10 +7,13 @@
 
 #include "assembly/encoding/picture_storage.h"
 #include "assembly/kinds/pixel_checks.h"
+#include "assembly/pdf/document_info.h"
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/pdf/page_layout.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace quirefold {
 
@@ -32,8 +35,11 @@ struct entry_data {
 // Where an entry's pages go.
 struct entry_pages {
   pdf_document* doc;
-  pixel_checks* checks;   // null: every check runs before the entry ends
-  int outline_item = 0;   // an outline item the entry brought, not yet placed
+  pixel_checks* checks;  // null: every check runs before the entry ends
+  int outline_item = 0;  // an outline item the entry brought, not yet placed
+  // The labels of the entry's pages, from its first, that it brought (a
+  // PDF's own); none: it brought none.
+  std::vector<page_label_range> labels{};
   bool document = false;  // the pages are a document's, not pictures
   // The run's decoding ahead of the pictures decoded here; null: each is
   // decoded when its turn comes, stored as `storage` says.

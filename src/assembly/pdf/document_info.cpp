@@ -134,7 +134,10 @@ void set_page_labels(pdf_document* doc, const std::vector<page_label_range>& ran
   for (const page_label_range& range : ranges) {
     pdf::push(numbers.get(), int_of(range.first_page).get());
     const obj_owner label = pdf::new_dict(doc);
-    put_name(label.get(), "S", "D");
+    if (range.style != 0) {
+      const char style[] = {range.style, '\0'};
+      put_name(label.get(), "S", style);
+    }
     if (!range.prefix.isEmpty()) {
       pdf::put_text(label.get(), PDF_NAME(P), range.prefix);
     }

@@ -40,11 +40,16 @@ enum class opening_layout {
 void set_opening(pdf_document* doc, reading_direction direction, opening_layout layout);
 
 // Pages from `first_page` (from 0) on are labelled `prefix` followed by
-// their number from `start` in decimal digits, up to the next range.
+// their number from `start`, up to the next range; the number written as
+// `style` says: 'D' decimal, 'R' and 'r' Roman numerals, 'A' and 'a'
+// letters, 0 none (the prefix alone).
 struct page_label_range {
   int first_page = 0;
   QString prefix;
   int start = 1;
+  char style = 'D';
+
+  friend bool operator==(const page_label_range&, const page_label_range&) = default;
 };
 
 // Writes `ranges` (ascending by first page, the first from page 0) as the

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace quirefold {
 
 std::vector<page_label_range> chapter_page_labels(const std::vector<chapter>& chapters,
@@ -38,6 +40,57 @@ std::vector<page_label_range> chapter_page_labels(const std::vector<chapter>& ch
       ranges.push_back(range);
     }
     last = innermost;
+  }
+  return ranges;
+}
+
+namespace {
+
+// A page's label as its range makes it.
+struct page_label {
+  QString prefix;
+  char style = 'D';
+  int number = 1;
+};
+
+// The labels of pages `first` to before `end` by `ranges`, the first range
+// from page `first`.
+void label_pages(std::vector<page_label>& pages, const std::vector<page_label_range>& ranges,
+                 int first, int end) {
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const int from = first + ranges[i].first_page;
+    const int to = i + 1 < ranges.size() ? first + ranges[i + 1].first_page : end;
+    for (int page = std::max(from, first); page < std::min(to, end); ++page) {
+      pages[size_t(page)] = {ranges[i].prefix, ranges[i].style, ranges[i].start + (page - from)};
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<page_label_range> run_page_labels(const std::vector<page_label_range>& base,
+                                              const std::vector<entry_labels>& entries,
+                                              int page_count) {
+  std::vector<page_label> pages(size_t(std::max(page_count, 0)));
+  for (int page = 0; page < page_count; ++page) {
+    pages[size_t(page)].number = page + 1;
+  }
+  label_pages(pages, base, 0, page_count);
+  for (const entry_labels& entry : entries) {
+    label_pages(pages, entry.ranges, entry.first_page, std::min(entry.end_page, page_count));
+  }
+  // Pages that go on from the one before share its range.
+  std::vector<page_label_range> ranges;
+  for (int page = 0; page < page_count; ++page) {
+    const page_label& label = pages[size_t(page)];
+    if (page > 0) {
+      const page_label& before = pages[size_t(page) - 1];
+      if (label.prefix == before.prefix && label.style == before.style &&
+          (label.style == 0 || label.number == before.number + 1)) {
+        continue;
+      }
+    }
+    ranges.push_back({page, label.prefix, label.number, label.style});
   }
   return ranges;
 }

@@ -17,4 +17,20 @@ namespace quirefold {
 std::vector<page_label_range> chapter_page_labels(const std::vector<chapter>& chapters,
                                                   const std::vector<int>& first_pages);
 
+// The labels an entry brought for its pages, from `first_page` to before
+// `end_page` of the output.
+struct entry_labels {
+  int first_page = 0;
+  int end_page = 0;
+  std::vector<page_label_range> ranges;  // from the entry's first page
+};
+
+// The labels of the output's `page_count` pages: `base` (ranges as
+// set_page_labels takes them; none: the pages' numbers), each entry's own
+// in its pages instead, and after an entry's pages the base again where it
+// would have been.
+std::vector<page_label_range> run_page_labels(const std::vector<page_label_range>& base,
+                                              const std::vector<entry_labels>& entries,
+                                              int page_count);
+
 }  // namespace quirefold

@@ -135,6 +135,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   const std::vector<chapter> chapters =
       options.chapter_labels ? listed.chapters : std::vector<chapter>{};
   std::vector<int> first_pages;  // of each entry, for the labels
+  std::vector<entry_labels> brought_labels;
   run_outline outline(std::move(listed.chapters), options.marks == bookmarks::of_every_entry);
   qsizetype index = 0;
   // Each entry not reached yet counted as one page.
@@ -160,10 +161,14 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       outline.reached(doc.get(), index);
       const int first_page = pdf::claimed_pages(doc.get());
       first_pages.push_back(first_page);
-      const entry_result added =
+      entry_result added =
           append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout);
       pictures.entry_done();
       held += added.held;
+      if (!added.labels.empty()) {
+        brought_labels.push_back(
+            {first_page, pdf::claimed_pages(doc.get()), std::move(added.labels)});
+      }
       if (!added.document) {
         recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
       }
@@ -191,10 +196,14 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   }
   with_checks(checks, [&] { recognition.finish(doc.get()); });
   checks.finish();
-  save_output(doc, spool, mapped, outline, options,
-              options.chapter_labels ? chapter_page_labels(chapters, first_pages)
-                                     : std::vector<page_label_range>{},
-              held == 0);
+  // Labels where chapters name the pages or an entry brought its own.
+  std::vector<page_label_range> labels;
+  if (options.chapter_labels || !brought_labels.empty()) {
+    labels = run_page_labels(options.chapter_labels ? chapter_page_labels(chapters, first_pages)
+                                                    : std::vector<page_label_range>{},
+                             brought_labels, pdf::claimed_pages(doc.get()));
+  }
+  save_output(doc, spool, mapped, outline, options, labels, held == 0);
   progress.finished();
 }
 

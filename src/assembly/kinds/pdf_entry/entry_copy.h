@@ -1,16 +1,17 @@
 #pragma once
 
 // The state that copying one PDF entry shares among its concerns (page
-// tree, destinations and links, annotations, forms, outline, layers).
+// tree, destinations and links, annotations, forms, outline, layers, page
+// labels and attached files).
 //
 // Left out of what a PDF entry brings, since it cannot work the same in
 // the output or would run the entry's code there: JavaScript and other
 // actions than going to a bound page or to a web address (/JS, /AA,
-// /Launch, /GoToR, /Named ...), embedded files, the /OC of annotations
-// and fields of a source whose catalog lists no optional content groups
-// (nothing would say whether they show), article threads (/B), the
-// structure tree, and every /Parent and /P that leads back into the
-// source's page tree.
+// /Launch, /GoToR, /Named ...; a link into an attached file, /GoToE, too),
+// the /OC of annotations and fields of a source whose catalog lists no
+// optional content groups (nothing would say whether they show), article
+// threads (/B), the structure tree, and every /Parent and /P that leads
+// back into the source's page tree.
 
 #include "assembly/kinds/pdf_entry/destinations.h"
 #include "assembly/pdf/mupdf_layer.h"

@@ -4,6 +4,7 @@
 #include "assembly/kinds/pdf_entry/annotations.h"
 #include "assembly/kinds/pdf_entry/entry_copy.h"
 #include "assembly/kinds/pdf_entry/forms.h"
+#include "assembly/kinds/pdf_entry/labels.h"
 #include "assembly/kinds/pdf_entry/layers.h"
 #include "assembly/kinds/pdf_entry/outline.h"
 #include "assembly/kinds/pdf_entry/page_tree.h"
@@ -13,7 +14,8 @@
 
 namespace quirefold {
 
-std::optional<int> append_pdf_pages(pdf_document* doc, pdf_document* source, const QString& title) {
+std::optional<copied_pdf> append_pdf_pages(pdf_document* doc, pdf_document* source,
+                                           const QString& title) {
   entry_copy copy{doc, source, {}, find_pages(source), {}, {}, {}, has_layers(source)};
   // Whatever reads the source's pages after this allocates for those
   // found, not for what its /Count claims.
@@ -35,7 +37,8 @@ std::optional<int> append_pdf_pages(pdf_document* doc, pdf_document* source, con
   copy_annotations(copy, actions);
   join_form_fields(doc, source, copy.map.get());
   join_layers(copy);
-  return copy_outline(copy, title);
+  join_attachments(copy);
+  return copied_pdf{copy_outline(copy, title), source_page_labels(copy)};
 }
 
 }  // namespace quirefold
