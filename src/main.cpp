@@ -2,9 +2,12 @@
 #include "cli/command_line.h"
 #include "platform/console_attach.h"
 #include "platform/display.h"
+#include "platform/session_folder.h"
 #include "ui/main_window.h"
+#include "ui/screen_fit.h"
 #include "ui/start_arguments.h"
 #include "ui/start_up.h"
+#include "ui/window_place.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -25,9 +28,15 @@ int main(int argc, char* argv[]) {
   quirefold::start_up_done();
   quirefold::use_chinese();
   const auto window = quirefold::build_main_window();
+  // Every window counts, but only one a verb or a drop starts moves off
+  // the fixed place, beside those already open.
+  const quirefold::window_place place(quirefold::session_folder());
+  if (argc > 1) {
+    quirefold::move_to_place(window.get(), place.index());
+  }
   window->show();
   if (argc > 1) {
-    quirefold::choose_started_with(quirefold::paths_to_choose(app.arguments()));
+    quirefold::start_with(quirefold::paths_to_choose(app.arguments()));
   }
   return app.exec();
 }

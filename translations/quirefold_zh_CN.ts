@@ -436,6 +436,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>Bind by &amp;name</source>
         <translation>按文件名顺序生成(&amp;N)</translation>
     </message>
+    <message>
+        <source>There was no %1 in the folder %2, and none was made.</source>
+        <translation>文件夹“%2”中原本没有 %1，这次也没有生成。</translation>
+    </message>
 </context>
 <context>
     <name>image</name>

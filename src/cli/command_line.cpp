@@ -10,7 +10,6 @@
 #include "cli/command_options.h"
 #include "cli/entry_list.h"
 #include "cli/terminal_line.h"
-#include "platform/file_identity.h"
 #include "platform/folder_listing.h"
 #include "platform/standard_output.h"
 #include "platform/stop_requests.h"
@@ -40,17 +39,6 @@ bool listing_fails_beyond_the_name(const QString& folder) {
   list_folder(folder, error);
   const system_cause cause = cause_of(error);
   return cause == system_cause::too_long || cause == system_cause::permission_denied;
-}
-
-// The entry of `entries` that is the same file as `output`, which the run
-// would replace; empty when there is none.
-QString listed_entry_that_is(const QStringList& entries, const QString& output) {
-  for (const QString& entry : entries) {
-    if (same_file(entry, output)) {
-      return entry;
-    }
-  }
-  return {};
 }
 
 // The name a user types, whatever path the tool was started by.
@@ -223,7 +211,7 @@ int run_command_line(int argc, char* argv[]) {
     // Nor may the PDF take the place of a picture it binds: one listed, or
     // one of the folder, which the run's own earlier output is not.
     if (listed && !piped) {
-      replaced_entry = listed_entry_that_is(*listed, written);
+      replaced_entry = given_entry_that_is(*listed, written);
     } else if (chosen && !piped) {
       replaced_entry = entry_that_is(folder, written, given->order);
     }

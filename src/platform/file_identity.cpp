@@ -82,4 +82,19 @@ bool hidden_by_the_system([[maybe_unused]] const QString& path) {
 #endif
 }
 
+bool hide_from_the_system([[maybe_unused]] const QString& path, [[maybe_unused]] bool hidden) {
+#ifdef _WIN32
+  const std::wstring name = long_form(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return false;
+  }
+  const DWORD wanted =
+      hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+  return wanted == attributes || SetFileAttributesW(name.c_str(), wanted) != 0;
+#else
+  return true;
+#endif
+}
+
 }  // namespace quirefold

@@ -19,4 +19,9 @@ bool open_in_another_program(const QString& file);
 // desktop.ini). Always false elsewhere, where a dot name hides a file.
 bool hidden_by_the_system(const QString& path);
 
+// Marks `path` hidden from the system's file manager, or no longer so
+// (Windows: the hidden attribute). Does nothing elsewhere, where a dot name
+// hides a file; false where the system refused.
+bool hide_from_the_system(const QString& path, bool hidden);
+
 }  // namespace quirefold

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -41,10 +42,15 @@ void show_failure(const char* command, const QString& reason,
   if (std::strcmp(command, "create_pdf") == 0) {
     // What users fear most after a failure: that the PDF they had is gone.
     // The folder by its path: "the working folder" tells most users nothing.
-    text += QStringLiteral("\n\n") +
-            QCoreApplication::translate("failure", "%1 in the folder %2 was not changed.")
-                .arg(QString::fromLatin1(output_file_name),
-                     QDir::toNativeSeparators(QDir::currentPath()));
+    // A failed run changes nothing, so what is there now was there before.
+    const bool earlier = QFileInfo::exists(default_output());
+    text +=
+        QStringLiteral("\n\n") +
+        (earlier ? QCoreApplication::translate("failure", "%1 in the folder %2 was not changed.")
+                 : QCoreApplication::translate(
+                       "failure", "There was no %1 in the folder %2, and none was made."))
+            .arg(QString::fromLatin1(output_file_name),
+                 QDir::toNativeSeparators(QDir::currentPath()));
   }
   if (bind_by_name) {
     text += QStringLiteral("\n\n") +

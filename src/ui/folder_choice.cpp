@@ -21,6 +21,7 @@ void open_file() {
     dirname = QDir::toNativeSeparators(QDir::currentPath());
   }
   dirname = choose_folder(window, QStringLiteral("打开图片文件夹"), dirname);
+  chosen_pictures.clear();
   write_log(dirname);
 }
 

@@ -69,6 +69,7 @@ void choose_dropped_folder(const QString& folder) {
   close_failure();  // it was about the folder chosen before
   clear_log_if_not_blank();
   dirname = folder;
+  chosen_pictures.clear();
   write_log(dirname);
 }
 

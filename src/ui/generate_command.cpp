@@ -69,7 +69,11 @@ void create_pdf() {
   if (dirname.isEmpty()) {
     open_file();
   }
-  pic2pdf(dirname);
+  if (chosen_pictures.isEmpty()) {
+    pic2pdf(dirname);
+  } else {
+    pic2pdf_pictures(chosen_pictures);
+  }
 }
 
 bool run_in_progress() { return active_runs > 0; }
@@ -85,8 +89,10 @@ void bind_logged(const QString& img_dir, const run_options& options) {
   refused_for_names.clear();
   const QString output = default_output();
   log_progress progress(output);
+  run_options trashing = options;
+  trashing.earlier_output_to_trash = true;
   try {
-    bind_folder(img_dir, output, progress, options);
+    bind_folder(img_dir, output, progress, trashing);
   } catch (const names_not_numbered&) {
     refused_for_names = img_dir.isEmpty() ? QStringLiteral(".") : img_dir;
     throw;
@@ -102,6 +108,12 @@ void pic2pdf_by_name(const QString& img_dir) {
   options.order = entry_order::name;
   options.chapters = true;
   bind_logged(img_dir, options);
+}
+
+void pic2pdf_pictures(const QStringList& pictures) {
+  run_options options;
+  options.entries = pictures;
+  bind_logged({}, options);
 }
 
 QString take_folder_refused_for_names() { return std::exchange(refused_for_names, QString()); }

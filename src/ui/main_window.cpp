@@ -23,6 +23,7 @@ QPlainTextEdit* text1 = nullptr;
 QPushButton* bt1 = nullptr;
 QPushButton* bt2 = nullptr;
 QString dirname;
+QStringList chosen_pictures;
 
 namespace {
 
@@ -61,6 +62,7 @@ std::unique_ptr<QWidget> build_main_window() {
   window->setFixedSize(600, 380);
 
   dirname.clear();
+  chosen_pictures.clear();
 
   text1 = new QPlainTextEdit(window);
   text1->setGeometry(10, 10, 580, 330);

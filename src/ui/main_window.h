@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,8 +20,12 @@ extern QPushButton* bt1;
 extern QPushButton* bt2;
 // The selected folder: empty when none is selected.
 extern QString dirname;
+// The pictures of `dirname` to bind instead of all its entries (pictures
+// the tool was started with), by their paths, in page order; empty: all.
+extern QStringList chosen_pictures;
 
-// Creates the window, the log panel and both buttons and resets `dirname`.
+// Creates the window, the log panel and both buttons and resets `dirname`
+// and `chosen_pictures`.
 // The caller keeps the returned owner alive while the window is in use.
 std::unique_ptr<QWidget> build_main_window();
 

@@ -1,12 +1,18 @@
 #include "ui/start_arguments.h"
 
+#include "assembly/order/name_order.h"
 #include "ui/failure_box.h"
 #include "ui/folder_drop.h"
+#include "ui/generate_command.h"
+#include "ui/main_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quirefold {
@@ -67,12 +73,30 @@ QString folder_of_arguments(const QStringList& paths, QString& reason) {
   return shown(folder);
 }
 
-void choose_started_with(const QStringList& paths) {
+QStringList pictures_of_arguments(const QStringList& paths, const QString& folder) {
+  QStringList names;
+  for (const QString& path : paths) {
+    if (const QFileInfo info(path); !info.isDir()) {
+      names.append(info.fileName());
+    }
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const QString& a, const QString& b) { return compare_names(a, b) < 0; });
+  // Named as the entries of a folder's run are, so that the panel shows
+  // the same lines.
+  QStringList pictures;
+  for (const QString& name : names) {
+    pictures.append(shown(QDir(folder).filePath(name)));
+  }
+  return pictures;
+}
+
+bool choose_started_with(const QStringList& paths) {
   QString reason;
   const QString folder = folder_of_arguments(paths, reason);
   if (folder.isEmpty()) {
     show_failure("open_file", reason);
-    return;
+    return false;
   }
   // Its PDF beside it, where the user looks for it; the folder itself would
   // hold the PDF among its pictures.
@@ -80,6 +104,14 @@ void choose_started_with(const QStringList& paths) {
     QDir::setCurrent(chosen.absolutePath());
   }
   choose_dropped_folder(folder);
+  chosen_pictures = pictures_of_arguments(paths, folder);
+  return true;
+}
+
+void start_with(const QStringList& paths) {
+  if (choose_started_with(paths)) {
+    QTimer::singleShot(0, window, [] { run_command("create_pdf", create_pdf); });
+  }
 }
 
 }  // namespace quirefold

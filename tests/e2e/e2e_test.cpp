@@ -6,6 +6,7 @@
 #include "support.h"
 #include "x11_session.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,9 @@ class app_session {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), x.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // What its runs move to the trash goes to a trash of the test's.
+    environment.insert(QStringLiteral("HOME"), logs_.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), logs_.filePath(QStringLiteral("data")));
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(working_directory);
     process_.setStandardErrorFile(logs_.filePath(QStringLiteral("stderr")));
@@ -252,28 +257,51 @@ TEST_F(e2e_test, the_window_closes_after_a_run_under_cpu_load) {
   RecordProperty("rounds", round);
 }
 
-// Started as Explorer's verb on a folder starts it, the window has the
-// folder chosen, and its run writes the PDF beside the folder, wherever
-// the tool was started.
-TEST_F(e2e_test, the_window_option_chooses_the_folder_and_writes_beside_it) {
+// Started as Explorer's verb on a folder starts it, the window binds the
+// folder at once, and writes the PDF beside the folder, wherever the tool
+// was started; pictures dropped onto the program are bound alone, in the
+// order of their names.
+struct started_case {
+  const char* name;
+  QStringList given;            // in album/pics; empty: the folder itself
+  std::vector<double> heights;  // the pages bound
+};
+
+class started_e2e_test : public e2e_test, public ::testing::WithParamInterface<started_case> {};
+
+TEST_P(started_e2e_test, the_window_binds_what_it_was_started_with_at_once_beside_it) {
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("album/pics"));
   const QString elsewhere = cwd.make_folder(QStringLiteral("elsewhere"));
-  write_pages(pics, {{QStringLiteral("2.jpg"), 20}, {QStringLiteral("1.jpg"), 10}});
-  app_session app(*x_, elsewhere, {QStringLiteral("--window"), pics});
+  write_pages(pics, {{QStringLiteral("2.jpg"), 20},
+                     {QStringLiteral("1.jpg"), 10},
+                     {QStringLiteral("10.jpg"), 30}});
+  // As a drop in Explorer starts it, where it has no console.
+  QStringList arguments{QStringLiteral("--window")};
+  for (const QString& name : GetParam().given) {
+    arguments.append(pics + QLatin1Char('/') + name);
+  }
+  if (arguments.size() == 1) {
+    arguments.append(pics);
+  }
+  app_session app(*x_, elsewhere, arguments);
   ASSERT_NE(app.window(), 0u) << app.errors().toStdString();
   const QString written = cwd.file(QStringLiteral("album/") + output);
-  bool done = false;
-  for (int press = 0; press < 3 && !done; ++press) {
-    wait_until([] { return false; }, std::chrono::milliseconds(500));
-    app.press_generate_button();
-    done = wait_until([&] { return QFile::exists(written); }, std::chrono::seconds(8));
-  }
-  ASSERT_TRUE(done) << app.errors().toStdString();
+  // No press: the run started with the window.
+  ASSERT_TRUE(wait_until([&] { return QFile::exists(written); })) << app.errors().toStdString();
   ASSERT_EQ(app.close(), 0) << app.errors().toStdString();
-  EXPECT_EQ(page_heights(written), (std::vector<double>{10, 20}));
+  EXPECT_EQ(page_heights(written), GetParam().heights);
   EXPECT_FALSE(QFile::exists(QDir(elsewhere).filePath(output)));
+  EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("album"), QStringLiteral("elsewhere")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    started, started_e2e_test,
+    ::testing::Values(started_case{"a_folder_by_the_window_option", {}, {10, 20, 30}},
+                      started_case{"pictures_dropped",
+                                   {QStringLiteral("10.jpg"), QStringLiteral("2.jpg")},
+                                   {20, 30}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Fresh windows, idle for a second, are closed under four busy loops on two
 // cores: each ends within 5 s with status 0.
@@ -361,7 +389,7 @@ TEST_F(e2e_test, closing_the_window_during_a_run_stops_it_at_once) {
       [&] {
         const QStringList names = cwd.names();
         return std::any_of(names.begin(), names.end(), [](const QString& name) {
-          return name.startsWith(output + QLatin1Char('.'));
+          return name.startsWith(QLatin1Char('.') + output + QLatin1Char('.'));
         });
       },
       std::chrono::seconds(10)))

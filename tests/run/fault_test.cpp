@@ -5,6 +5,7 @@
 
 #include "assembly/base/failure.h"
 #include "assembly/order/page_order.h"
+#include "assembly/pdf/pdf_save.h"
 #include "assembly/run/disk_room.h"
 #include "linux_scratch.h"
 #include "platform/disk_space.h"
@@ -152,7 +153,7 @@ TEST_F(small_disk_test, jpegs_larger_than_the_disk_are_refused_by_the_room_check
     GTEST_SKIP() << cannot_mount;
   }
   {
-    QTemporaryFile spool(target());  // beside the target, as the run makes it
+    QTemporaryFile spool(spool_file_template(target()));  // as the run makes it
     ASSERT_TRUE(spool.open());
     const QStringList entries = page_order(pics_);
     ASSERT_EQ(entries.size(), 4);
@@ -270,7 +271,8 @@ TEST(faults, a_process_killed_during_the_save_leaves_the_earlier_output_intact) 
           .filter(QRegularExpression(QStringLiteral("^(?!pics$|vellumjoin\\.\\.pdf$)")));
   EXPECT_LE(others.size(), 1) << others.join(QLatin1Char(' ')).toStdString();
   for (const QString& name : others) {
-    EXPECT_TRUE(name.startsWith(output + QLatin1Char('.'))) << name.toStdString();
+    EXPECT_TRUE(name.startsWith(QLatin1Char('.') + output + QLatin1Char('.')))
+        << name.toStdString();
   }
 }
 

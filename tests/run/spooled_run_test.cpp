@@ -55,6 +55,28 @@ void expect_qpdf_finds_clean(const QString& pdf) {
   EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
 }
 
+// While a run writes, its new file lies beside the target under a dot
+// name, which file managers do not show; afterwards nothing is left.
+TEST(spooled_run, the_file_in_the_making_has_a_dot_name_beside_the_target) {
+  for (const QString& target : {QStringLiteral("vellumjoin..pdf"), QStringLiteral("book.pdf")}) {
+    working_folder dir;
+    const QString pics = dir.make_folder(QStringLiteral("pics"));
+    write_pages(pics, numbered_pages(3));
+    QStringList seen;
+    bind_folder(
+        pics, dir.file(target),
+        [&](const QString&) { seen.append(others_than(dir.path(), {QStringLiteral("pics")})); },
+        tiny_budget);
+    ASSERT_EQ(seen.size(), 3);
+    for (const QString& name : seen) {
+      EXPECT_TRUE(name.startsWith(QLatin1Char('.') + target + QLatin1Char('.')))
+          << name.toStdString();
+      EXPECT_EQ(name.size(), target.size() + 8) << name.toStdString();
+    }
+    EXPECT_EQ(others_than(dir.path(), {QStringLiteral("pics")}), QStringList{target});
+  }
+}
+
 TEST(spooled_run, gives_the_same_pages_in_one_pdf_that_qpdf_finds_clean) {
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));

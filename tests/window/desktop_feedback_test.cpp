@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <string>
 
 namespace quirefold::testing {
 namespace {
@@ -63,13 +64,61 @@ TEST_F(desktop_feedback_test, a_failed_run_shows_a_box_that_names_the_entry_besi
   EXPECT_TRUE(box->text().contains(QStringLiteral("Thumbs.db"))) << box->text().toStdString();
   EXPECT_TRUE(box->text().contains(QStringLiteral("不是以数字命名的页面")))
       << box->text().toStdString();
-  // Where the earlier PDF is, by the folder's path.
-  EXPECT_TRUE(box->text().contains(QStringLiteral("文件夹“%1”中的 vellumjoin..pdf 没有被改动")
-                                       .arg(QDir::toNativeSeparators(cwd.path()))))
+  // Where the PDF would be, by the folder's path: there was none.
+  EXPECT_TRUE(
+      box->text().contains(QStringLiteral("文件夹“%1”中原本没有 vellumjoin..pdf，这次也没有生成")
+                               .arg(QDir::toNativeSeparators(cwd.path()))))
       << box->text().toStdString();
   // The panel keeps what the run wrote, and no word of the failure.
   EXPECT_EQ(text1->toPlainText(), start_line);
 }
+
+struct earlier_pdf_case {
+  const char* name;
+  bool earlier;         // a PDF was there before the run
+  const char* chinese;  // what the box then says of it, %1 the folder
+  const char* english;
+};
+
+class earlier_pdf_test : public desktop_feedback_test,
+                         public ::testing::WithParamInterface<earlier_pdf_case> {};
+
+// The box says what became of the PDF in one sentence: kept as it was, or
+// never there and not made now.
+TEST_P(earlier_pdf_test, the_box_says_whether_there_was_a_pdf_and_that_it_was_not_changed) {
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  write_bytes(pics + QStringLiteral("/1.png"), "not a picture");
+  if (GetParam().earlier) {
+    write_bytes(cwd.file(output), make_pdf({{5, 5}}));
+  }
+  window->show();
+  const QString folder = QDir::toNativeSeparators(cwd.path());
+  for (const bool chinese : {true, false}) {
+    if (chinese) {
+      use_chinese();
+    } else {
+      use_english();
+    }
+    EXPECT_FALSE(run_command("create_pdf", [&] { pic2pdf(pics); }));
+    ASSERT_EQ(failure_boxes().size(), 1);
+    const QString text = failure_boxes().front()->text();
+    const QString expected =
+        QString::fromUtf8(chinese ? GetParam().chinese : GetParam().english).arg(folder);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + expected)) << text.toStdString();
+  }
+  EXPECT_EQ(QFileInfo::exists(cwd.file(output)), GetParam().earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    earlier, earlier_pdf_test,
+    ::testing::Values(earlier_pdf_case{"kept", true, "文件夹“%1”中的 vellumjoin..pdf 没有被改动。",
+                                       "vellumjoin..pdf in the folder %1 was not changed."},
+                      earlier_pdf_case{"none", false,
+                                       "文件夹“%1”中原本没有 vellumjoin..pdf，这次也没有生成。",
+                                       "There was no vellumjoin..pdf in the folder %1, and none "
+                                       "was made."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(desktop_feedback_test, a_second_failure_replaces_the_box_and_the_window_still_closes) {
   window->show();

@@ -1,10 +1,15 @@
 #include "ui/screen_fit.h"
 
+#include "ui/window_place.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace quirefold::testing {
 namespace {
@@ -64,6 +69,61 @@ TEST(keep_on_screen, a_window_past_its_screens_edge_moves_onto_it_unresized) {
   EXPECT_LT(window.geometry().right(), available.right());
   EXPECT_EQ(window.geometry().top(), available.top() + 200);
   EXPECT_EQ(window.size(), QSize(600, 380));
+}
+
+// A window's place among those open, and where it then goes.
+struct place_case {
+  int place;
+  fit_case fit;
+};
+
+class cascaded_position_test : public ::testing::TestWithParam<place_case> {};
+
+TEST_P(cascaded_position_test, a_step_per_window_open_before_it_on_the_screen) {
+  const fit_case& given = GetParam().fit;
+  const QPoint corner = cascaded_position(given.frame, GetParam().place, given.available);
+  EXPECT_EQ(corner, given.expected);
+  EXPECT_TRUE(given.available.contains(QRect(corner, given.frame.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    places, cascaded_position_test,
+    ::testing::Values(
+        place_case{0, fit_case{"first_at_the_fixed_place", window_frame, QRect(0, 0, 1920, 1040),
+                               QPoint(592, 170)}},
+        place_case{1, fit_case{"second_a_step_on", window_frame, QRect(0, 0, 1920, 1040),
+                               QPoint(592 + place_step, 170 + place_step)}},
+        place_case{2, fit_case{"third_two_steps_on", window_frame, QRect(0, 0, 1920, 1040),
+                               QPoint(592 + 2 * place_step, 170 + 2 * place_step)}},
+        // 1040 - 588 leaves room for 9 steps down: the eleventh starts again.
+        place_case{10, fit_case{"again_at_the_fixed_place_past_the_screen", window_frame,
+                                QRect(0, 0, 1920, 1040), QPoint(592, 170)}},
+        place_case{11, fit_case{"past_the_screen_a_step_on", window_frame, QRect(0, 0, 1920, 1040),
+                                QPoint(592 + place_step, 170 + place_step)}},
+        // No step fits down and right: up and left instead.
+        place_case{1, fit_case{"up_and_left_where_the_screen_ends", window_frame,
+                               QRect(0, 0, 1208, 588), QPoint(592 - place_step, 170 - place_step)}},
+        place_case{1, fit_case{"fitted_first_on_a_small_screen", window_frame,
+                               QRect(0, 0, 1067, 640), QPoint(451 - place_step, 170 - place_step)}},
+        place_case{3,
+                   fit_case{"no_room_at_all", window_frame, QRect(0, 0, 616, 418), QPoint(0, 0)}}),
+    [](const auto& info) { return std::string(info.param.fit.name); });
+
+// Each window holds its place while it lives; a place let go is taken
+// again by the next.
+TEST(window_place, the_lowest_place_no_window_holds) {
+  QTemporaryDir locks;
+  auto first = std::make_unique<window_place>(locks.path());
+  const window_place second(locks.path());
+  EXPECT_EQ(first->index(), 0);
+  EXPECT_EQ(second.index(), 1);
+  first.reset();
+  const window_place third(locks.path());
+  EXPECT_EQ(third.index(), 0);
+  const window_place fourth(locks.path());
+  EXPECT_EQ(fourth.index(), 2);
+  // Without a folder for its lock, a window takes the fixed place.
+  EXPECT_EQ(window_place(QString()).index(), 0);
 }
 
 TEST(keep_on_screen, a_window_that_fits_keeps_its_place) {

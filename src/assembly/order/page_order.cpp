@@ -311,6 +311,16 @@ QString entry_that_is(const QString& folder, const QString& output, entry_order 
   return {};
 }
 
+QString given_entry_that_is(const QStringList& entries, const QString& output) {
+  const same_file_as is_output(output);
+  for (const QString& entry : entries) {
+    if (is_output(entry)) {
+      return entry;
+    }
+  }
+  return {};
+}
+
 QStringList page_order(const QString& folder, const QString& output) {
   const same_file_as is_output(output);
   std::vector<std::pair<page_key, QString>> keyed;

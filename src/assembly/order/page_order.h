@@ -90,6 +90,10 @@ QString page_entry_that_is(const QString& folder, const QString& output);
 // than number, any entry a file manager shows.
 QString entry_that_is(const QString& folder, const QString& output, entry_order order);
 
+// The entry of `entries`, given by their paths, that is the same file as
+// `output`, which writing `output` would replace; empty when there is none.
+QString given_entry_that_is(const QStringList& entries, const QString& output);
+
 // The failure of a run whose output file is the page entry `entry`.
 [[noreturn]] void refuse_output_entry(const QString& entry);
 

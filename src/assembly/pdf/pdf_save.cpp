@@ -7,6 +7,7 @@
 #include "platform/file_identity.h"
 #include "platform/standard_output.h"
 #include "platform/system_error.h"
+#include "platform/trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -251,13 +252,26 @@ void create_spool_file(pdf_spool& spool) {
     spool.file = std::move(file);
     return;
   }
-  auto file = std::make_unique<QTemporaryFile>(spool.target);
+  auto file = std::make_unique<QTemporaryFile>(spool_file_template(spool.target));
   clear_system_error();
   if (!file->open()) {
     cannot_write(spool, file_reason(*file));
   }
   file->setPermissions(permissions_for(spool.target));
+  // Only a nicety: a file manager that shows it anyway shows its dot name.
+  hide_from_the_system(file->fileName(), true);
   spool.file = std::move(file);
+}
+
+// Moves the earlier file at `target` to the system's trash; where it was
+// moved to, or empty where there was none or the system has no trash for it
+// (a network drive, a removable disk), and the rename replaces it.
+QString move_earlier_to_trash(const QString& target) {
+  const QFileInfo earlier(target);
+  if (!earlier.isFile() || earlier.isSymLink()) {
+    return {};
+  }
+  return move_to_trash(target);
 }
 
 void copy_to_standard_output(pdf_spool& spool) {
@@ -421,6 +435,9 @@ void commit_spool(pdf_spool& spool) {
   const std::filesystem::path written = QFileInfo(file.fileName()).filesystemFilePath();
   file.setAutoRemove(false);
   spool.file.reset();
+  // The rename keeps the attribute, which would hide the PDF itself.
+  hide_from_the_system(QFileInfo(written).filePath(), false);
+  const QString trashed = spool.earlier_to_trash ? move_earlier_to_trash(spool.target) : QString();
   // std::filesystem::rename replaces the target in one step on every
   // platform; QFile::rename refuses an existing target.
   std::error_code error;
@@ -428,6 +445,10 @@ void commit_spool(pdf_spool& spool) {
   if (error) {
     std::error_code ignored;
     std::filesystem::remove(written, ignored);
+    // A failed run leaves the earlier file where it was.
+    if (!trashed.isEmpty()) {
+      put_back_from_trash(trashed, spool.target);
+    }
     // Windows keeps a file that a viewer holds open from being replaced,
     // and calls it a denied permission, which sends the user to look for
     // the wrong cause.
@@ -440,6 +461,11 @@ void commit_spool(pdf_spool& spool) {
     }
     cannot_write(spool, system_reason(error));
   }
+}
+
+QString spool_file_template(const QString& target) {
+  const QFileInfo info(target);
+  return QDir(info.path()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
 }
 
 QString output_file_for(const QString& target) {

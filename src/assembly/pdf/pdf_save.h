@@ -28,6 +28,11 @@ struct spool_reader {
 // may replace, or where its folder does not exist.
 QString output_file_for(const QString& target);
 
+// The name of a spool file beside `target`, for QTemporaryFile: a dot
+// name in its folder, which file managers do not show, where the rename
+// into place is one step.
+QString spool_file_template(const QString& target);
+
 // A new output PDF in the making: a temporary file beside the target that
 // takes the target's place only when complete. Released without commit,
 // it removes the temporary file; an earlier file at the target is never
@@ -38,6 +43,9 @@ struct pdf_spool {
   // file of the system's temporary folder and copied out only when
   // complete.
   bool to_standard_output = false;
+  // An earlier file at the target goes to the system's trash, where it has
+  // one for it, just before the new one takes its name; else it is replaced.
+  bool earlier_to_trash = false;
   std::unique_ptr<QTemporaryFile> file;  // made by open_spool or the first write
   bool written = false;                  // a whole document is in the file
   spool_reader* reader = nullptr;        // of the reopened document, which owns it
@@ -64,8 +72,9 @@ void write_spooled(pdf_document* doc, pdf_spool& spool, const mapped_files* sour
 // only when needed, so what was written no longer takes memory.
 pdf_owner reopen_spooled(pdf_spool& spool);
 
-// Puts the written file in place of the target: on the disk, then renamed
-// over the target in one step; or copied to standard output.
+// Puts the written file in place of the target: on the disk, the earlier
+// file to the trash where asked, then renamed over the target in one step;
+// or copied to standard output.
 void commit_spool(pdf_spool& spool);
 
 }  // namespace quirefold

@@ -4,6 +4,7 @@
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/order/chapters.h"
+#include "assembly/order/page_order.h"
 #include "assembly/pdf/document_info.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/pdf/pdf_save.h"
@@ -50,10 +51,15 @@ void with_checks(pixel_checks& checks, Step&& step) {
 // run's own output, where it is in the folder, left out.
 run_entries listed_entries(const QString& img_dir, const QString& output,
                            const run_options& options) {
+  const bool piped = output == QLatin1String(standard_output_target);
   if (options.entries) {
+    if (const QString replaced = piped ? QString() : given_entry_that_is(*options.entries, output);
+        !replaced.isEmpty()) {
+      refuse_output_entry(replaced);
+    }
     return run_entries{*options.entries, {}, {}};
   }
-  return list_entries(img_dir, output == QLatin1String(standard_output_target) ? QString() : output,
+  return list_entries(img_dir, piped ? QString() : output,
                       listing_options{options.order, options.reverse, options.chapters});
 }
 
@@ -115,6 +121,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   spool.to_standard_output = output == QLatin1String(standard_output_target);
   if (!spool.to_standard_output) {
     spool.target = output;
+    spool.earlier_to_trash = options.earlier_output_to_trash;
   }
   mapped_files mapped;
   pdf_owner doc = new_pdf_document();

@@ -80,8 +80,13 @@ struct run_options {
   entry_order order = entry_order::number;
   bool reverse = false;
   // The entries to bind, by their paths, in this order, instead of those
-  // of the folder: each as many times as it is given.
+  // of the folder: each as many times as it is given. None may be the
+  // output file.
   std::optional<QStringList> entries;
+  // An earlier output file goes to the system's trash rather than being
+  // replaced, where the system has a trash for it: the window's runs keep
+  // what the user had.
+  bool earlier_output_to_trash = false;
   // How the pictures that are decoded (WebP, HEIF, JPEG XL) are stored.
   picture_storage storage = picture_storage::compact;
   // Where each picture goes on its page; documents keep their own pages.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace quirefold {
+
+// Moves the file `path` to the system's trash (freedesktop Trash, Recycle
+// Bin); where it went, or empty where the system has no trash for it (a
+// network drive, a removable disk) and the file stays where it was.
+QString move_to_trash(const QString& path);
+
+// Moves `trashed`, which move_to_trash put in the system's trash,
+// back to `original`, and takes away what the trash kept to restore it
+// (the freedesktop Trash's info file, the Recycle Bin's $I file), so that
+// the trash shows no entry for a file that is no longer in it. False where
+// the file could not be moved back.
+bool put_back_from_trash(const QString& trashed, const QString& original);
+
+}  // namespace quirefold
