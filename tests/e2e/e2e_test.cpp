@@ -89,12 +89,12 @@ class app_session {
  private:
   void press(QPoint in_window) { x_.click(x_.geometry(window_).topLeft() + in_window); }
   // Without a window manager, keys reach a new window only once it has
-  // the focus and is ready: focus it, act, and try again while it stays.
+  // the focus and is ready: focus it (the server says when it has), act,
+  // and try again while it stays.
   void answer_chooser(const std::function<void()>& act) {
     const unsigned long chooser = x_.wait_for_window(chooser_title);
     ASSERT_NE(chooser, 0u) << "the folder chooser did not open";
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      wait_until([] { return false; }, std::chrono::milliseconds(300));
+    for (int attempt = 0; attempt < 5; ++attempt) {
       x_.focus(chooser);
       act();
       if (wait_until([&] { return x_.find_window(chooser_title) == 0; }, std::chrono::seconds(5))) {
@@ -303,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    {20, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Fresh windows, idle for a second, are closed under four busy loops on two
-// cores: each ends within 5 s with status 0.
+// Fresh windows, asked to close as soon as they show, under four busy loops
+// on two cores: each ends within 5 s with status 0.
 TEST_F(e2e_test, fresh_idle_windows_close_at_the_first_request_under_cpu_load) {
   working_folder cwd;
   const cpu_load load(4);
@@ -313,7 +313,6 @@ TEST_F(e2e_test, fresh_idle_windows_close_at_the_first_request_under_cpu_load) {
   for (; round < 30 && std::chrono::steady_clock::now() < end; ++round) {
     app_session app(*x_, cwd.path());
     ASSERT_NE(app.window(), 0u) << "round " << round << ": " << app.errors().toStdString();
-    wait_until([] { return false; }, std::chrono::seconds(1));
     ASSERT_EQ(app.close(std::chrono::seconds(5)), 0)
         << "round " << round << ": " << app.errors().toStdString();
   }
