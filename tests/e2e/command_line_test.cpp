@@ -455,6 +455,56 @@ TEST(command_line, a_failed_run_exits_1_reports_once_and_keeps_the_earlier_outpu
   EXPECT_EQ(cwd.names(), (QStringList{QStringLiteral("pics"), output}));
 }
 
+// A picture of a decoded kind, cut short: its decoder's own notes (libjxl
+// prints where its input ends early) must not reach standard error, only
+// the run's one-line report.
+struct cut_picture_case {
+  const char* name;
+  const char* entry;
+  const char* program;  // writes IN as OUT
+  QStringList arguments;
+};
+
+class cut_picture_test : public ::testing::TestWithParam<cut_picture_case> {};
+
+TEST_P(cut_picture_test, is_reported_in_one_line_alone) {
+  const cut_picture_case& row = GetParam();
+  working_folder cwd;
+  const QString pics = cwd.make_folder(QStringLiteral("pics"));
+  const QString source = cwd.file(QStringLiteral("source.png"));
+  save_image(test_pattern(64, 48), source, "PNG");
+  const QString whole = cwd.file(QString::fromLatin1(row.entry));
+  QStringList arguments;
+  for (const QString& argument : row.arguments) {
+    arguments << (argument == QLatin1String("IN")    ? source
+                  : argument == QLatin1String("OUT") ? whole
+                                                     : argument);
+  }
+  QProcess encoder;
+  encoder.start(QString::fromLatin1(row.program), arguments);
+  ASSERT_TRUE(encoder.waitForFinished(60000) && encoder.exitCode() == 0)
+      << row.program << ": " << encoder.readAllStandardError().toStdString();
+  const QByteArray bytes = read_bytes(whole);
+  write_bytes(pics + QLatin1Char('/') + QString::fromLatin1(row.entry),
+              bytes.left(bytes.size() * 3 / 5));
+  QFile::remove(whole);
+  QFile::remove(source);
+  cli_process cli(cwd.path(), {QStringLiteral("pics")});
+  EXPECT_EQ(cli.finish(), 1);
+  const QStringList lines = cli.err().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << cli.err().toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quirefold: "))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(QString::fromLatin1(row.entry))) << lines[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, cut_picture_test,
+    ::testing::Values(cut_picture_case{"jpeg_xl", "1.jxl", "cjxl", {"IN", "OUT", "-d", "0"}},
+                      cut_picture_case{"jpeg_xl_lossy", "1.jxl", "cjxl", {"IN", "OUT", "-d", "1"}},
+                      cut_picture_case{"heic", "1.heic", "heif-enc", {"IN", "-o", "OUT"}},
+                      cut_picture_case{"webp", "1.webp", "cwebp", {"-quiet", "IN", "-o", "OUT"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(command_line, an_empty_folder_exits_1_and_keeps_the_earlier_output) {
   working_folder cwd;
   cwd.make_folder(QStringLiteral("pics"));

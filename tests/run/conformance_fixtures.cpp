@@ -1,12 +1,15 @@
 #include "conformance_fixtures.h"
 
+#include <libheif/heif.h>
 #include <QColorSpace>
 #include <QProcess>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -695,6 +698,98 @@ maker encoded_by(const QString& program, const QStringList& arguments, const QSt
     filled.replaceInStrings(QStringLiteral("IN"), source);
     filled.replaceInStrings(QStringLiteral("OUT"), f.entry);
     run_program(program, filled);
+  };
+}
+
+heif_image* heif_rgb_picture(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  heif_image* picture = nullptr;
+  heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                    &picture);
+  heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+  for (int y = 0; y < rgb.height(); ++y) {
+    std::copy_n(rgb.constScanLine(y), rgb.width() * 3, plane + y * stride);
+  }
+  return picture;
+}
+
+QByteArray heif_written(heif_context* context) {
+  QByteArray out;
+  heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* target) {
+                       static_cast<QByteArray*>(target)->append(static_cast<const char*>(data),
+                                                                qsizetype(size));
+                       return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                     }};
+  heif_context_write(context, &writer, &out);
+  return out;
+}
+
+maker grey_heif(bool av1, int bits, bool full_range) {
+  return [=](const fixture& f) {
+    const QString grey = f.scratch + QStringLiteral("/grey.pgm");
+    magick({pattern_file(f), "-colorspace", "gray", "-depth", "16", grey});
+    const QByteArray pgm = read_bytes(grey);
+    const auto facts = read_pnm(pgm);
+    if (!facts || facts->magic != "P5" || facts->maxval != 65535) {
+      throw std::runtime_error("ImageMagick wrote no 16-bit PGM");
+    }
+    const int width = facts->width;
+    const int height = facts->height;
+    heif_image* picture = nullptr;
+    heif_image_create(width, height, heif_colorspace_monochrome, heif_chroma_monochrome, &picture);
+    heif_image_add_plane(picture, heif_channel_Y, width, height, bits);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(picture, heif_channel_Y, &stride);
+    const double max = (1 << bits) - 1;
+    const double black = full_range ? 0 : 16 << (bits - 8);
+    const double span = full_range ? max : 219 << (bits - 8);
+    QByteArray reference =
+        "P6\n" + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n";
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const qsizetype at = facts->data_offset + (qsizetype(y) * width + x) * 2;
+        const double level = (uchar(pgm[at]) << 8 | uchar(pgm[at + 1])) / 65535.0;  // 0 to 1
+        const auto code = static_cast<std::uint16_t>(std::lround(black + level * span));
+        if (bits == 8) {
+          plane[y * stride + x] = static_cast<uint8_t>(code);
+        } else {
+          std::memcpy(plane + y * stride + x * 2, &code, 2);
+        }
+        reference.append(3, char(std::lround(level * 255)));
+      }
+    }
+    write_bytes(f.scratch + QStringLiteral("/ref-0.ppm"), reference);
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
+    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = full_range ? 1 : 0;
+    heif_image_set_nclx_color_profile(picture, nclx);
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_context_get_encoder_for_format(context, av1 ? heif_compression_AV1 : heif_compression_HEVC,
+                                        &encoder);
+    heif_encoder_set_lossy_quality(encoder, 80);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->output_nclx_profile = nclx;
+    // The range stated in a colr box, as HEIC without it leaves it to the
+    // HEVC stream, which libheif 1.15 does not read.
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    const heif_error encoded =
+        heif_context_encode_image(context, picture, encoder, options, nullptr);
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
+    heif_image_release(picture);
+    heif_encoder_release(encoder);
+    if (encoded.code == heif_error_Ok) {
+      heif_context_write_to_file(context, f.entry.toLocal8Bit().constData());
+    }
+    heif_context_free(context);
+    if (encoded.code != heif_error_Ok) {
+      throw std::runtime_error(std::string("libheif did not encode it: ") + encoded.message);
+    }
   };
 }
 

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+struct heif_context;
+struct heif_image;
+
 namespace quirefold::testing {
 
 // Runs `program` and returns its standard output; throws, with the
@@ -162,6 +165,16 @@ maker tiff_pages();
 // converted_with_alpha). In `arguments`, IN and OUT stand for the files.
 maker encoded_by(const QString& program, const QStringList& arguments,
                  const QStringList& options = {}, bool alpha = false);
+// An 8-bit interleaved RGB picture of `image` for libheif's encoder, and
+// what a context of libheif writes, in memory.
+heif_image* heif_rgb_picture(const QImage& image);
+QByteArray heif_written(heif_context* context);
+
+// A grey HEIC (HEVC) or AVIF (AV1) of the pattern, written through libheif
+// at `bits` (8, 10, 12) with its levels in the full or the limited range
+// (16 to 235 at 8 bits), which it states; the grey it means goes to
+// ref-0.ppm.
+maker grey_heif(bool av1, int bits, bool full_range);
 // A lossless animated WebP of the pattern, then its negative; the first
 // frame goes to ref-0.ppm.
 maker animated_webp();

@@ -7,7 +7,6 @@
 #include "conformance_fixtures.h"
 #include "support.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -32,8 +31,9 @@ enum class treatment {
   lossless,  // decoded and stored without loss
   refused,   // the run stops with a report naming the entry
   // Decoded from a lossy coding and stored as JPEG: at least 40 dB PSNR in
-  // each reader (or as faithful as a JPEG of quality 95 of the same pixels
-  // where that stays below), and no larger than that JPEG.
+  // each reader (or as faithful as a JPEG of quality 95 with whole chroma
+  // of the same pixels where that stays below), and no larger than that
+  // JPEG.
   jpeg_stored,
   // A recompressed JPEG rebuilt, carried as the JPEG (original.jpg) is.
   reconstructed,
@@ -379,6 +379,27 @@ std::vector<conformance_case> cases() {
       {"avif_alpha", "1.avif", t::jpeg_stored, lossy,
        encoded_by("heif-enc", {"-A", "-q", "80", "IN", "-o", "OUT"}, eight, true),
        holds({"ftypavif", "auxC"}), r::own_decoder, {8, 8}},
+      // Grey coded as grey alone, its levels in either range, as they mean.
+      {"heic_grey_8_full", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 8, true),
+       holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      {"heic_grey_8_limited", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 8, false),
+       holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      {"heic_grey_10_full", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 10, true),
+       holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      {"heic_grey_10_limited", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 10, false),
+       holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      {"heic_grey_12_full", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 12, true),
+       holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      {"heic_grey_12_limited", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 12, false),
+       holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      {"avif_grey_8_full", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 8, true),
+       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+      {"avif_grey_8_limited", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 8, false),
+       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+      {"avif_grey_12_full", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 12, true),
+       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+      {"avif_grey_12_limited", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 12, false),
+       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
       {"heic_cut", "1.heic", t::refused, {},
        cut_short(encoded_by("heif-enc", {"IN", "-o", "OUT"}, eight)), holds({"ftypheic"})},
       {"avif_cut", "1.avif", t::refused, {},
@@ -623,14 +644,20 @@ void expect_treatment(const std::vector<pdf_image>& images, const QByteArray& fi
   }
 }
 
-// A JPEG of quality 95 of `pixels`, as Qt writes it (libjpeg's defaults:
-// chroma halved both ways).
-QByteArray jpeg95(const QImage& pixels) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(pixels.save(&buffer, "JPEG", 95));
-  return bytes;
+// A JPEG of quality 95 of `pixels` with whole chroma, as cjpeg writes it
+// (libjpeg's defaults otherwise: baseline, the usual Huffman tables).
+// `grey`: of one component, as a grey picture's own JPEG is.
+QByteArray jpeg95(const QImage& pixels, bool grey = false) {
+  QTemporaryDir dir;
+  const QString ppm = dir.filePath(QStringLiteral("pixels.ppm"));
+  const QString jpeg = dir.filePath(QStringLiteral("pixels.jpg"));
+  EXPECT_TRUE(pixels.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM"));
+  QStringList options{"-quality", "95", "-sample", "1x1", "-outfile", jpeg, ppm};
+  if (grey) {
+    options.prepend(QStringLiteral("-grayscale"));
+  }
+  run_program(QStringLiteral("cjpeg"), options);
+  return read_bytes(jpeg);
 }
 
 // How far that JPEG is from `pixels`: where a lossy picture's own JPEG may
@@ -642,16 +669,22 @@ double jpeg95_rmse(const QImage& pixels) {
 }
 
 // The pixels of a picture of the kinds that are decoded, as its decoder
-// gives them, at 8 bits.
-QImage decoded_pixels(const QByteArray& file) {
+// gives them, at 8 bits, as RGB; `grey` tells whether it gave one sample a
+// pixel.
+QImage decoded_pixels(const QByteArray& file, bool* grey = nullptr) {
   const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file.data()),
                                              size_t(file.size()));
   const decoded_picture picture = decoder_of(bytes)(bytes);
+  if (grey != nullptr) {
+    *grey = picture.colours == 1;
+  }
   QImage image(picture.width, picture.height, QImage::Format_RGB888);
   const size_t sample = picture.sample_size();
+  const size_t colours = size_t(picture.colours);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width * 3; ++x) {
-      const size_t at = (size_t(y) * picture.width * 3 + x) * sample;
+      const size_t at =
+          ((size_t(y) * picture.width + x / 3) * colours + (colours == 1 ? 0 : x % 3)) * sample;
       const unsigned value =
           sample == 1
               ? picture.colour[at]
@@ -663,12 +696,16 @@ QImage decoded_pixels(const QByteArray& file) {
   return image;
 }
 
-// No JPEG larger than one of quality 95 of the pixels its decoder gives.
+// No JPEG larger than one of quality 95 with whole chroma of the pixels
+// its decoder gives.
 void expect_no_larger_than_jpeg95(const std::vector<pdf_image>& images, const QByteArray& file) {
-  const qsizetype limit = jpeg95(decoded_pixels(file)).size();
+  bool grey = false;
+  const QImage pixels = decoded_pixels(file, &grey);
+  const qsizetype limit = jpeg95(pixels, grey).size();
   for (const pdf_image& image : images) {
     if (image.filter == "DCTDecode") {
-      EXPECT_LE(image.raw.size(), limit) << "a JPEG larger than one of quality 95 of its pixels";
+      EXPECT_LE(image.raw.size(), limit)
+          << "a JPEG larger than one of quality 95 with whole chroma of its pixels";
     }
   }
 }

@@ -4,14 +4,19 @@
 
 #include "assembly/run/pdf_assembly.h"
 
+#include "conformance_fixtures.h"
 #include "support.h"
 
+#include <libheif/heif.h>
+
 #include <webp/encode.h>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -377,6 +382,151 @@ TEST(page_layout_run, the_title_goes_into_the_info_of_a_run_written_in_parts) {
     EXPECT_FALSE(report.contains(QStringLiteral("WARNING"))) << report.toStdString();
   }
 }
+
+// ---- One default resolution
+
+// A big-endian EXIF block stating `dpi` both ways, in inches; empty for 0.
+QByteArray exif_at(int dpi) {
+  if (dpi == 0) {
+    return {};
+  }
+  QByteArray exif("MM\0\x2a", 4);
+  const auto u16 = [&](int value) { exif.append(char(value >> 8)).append(char(value & 0xff)); };
+  const auto u32 = [&](quint32 value) {
+    u16(int(value >> 16));
+    u16(int(value & 0xffff));
+  };
+  u32(8);
+  u16(3);  // XResolution and YResolution (RATIONAL, at 50 and 58), ResolutionUnit
+  for (const int tag : {0x011a, 0x011b}) {
+    u16(tag);
+    u16(5);
+    u32(1);
+    u32(tag == 0x011a ? 50 : 58);
+  }
+  u16(0x0128);
+  u16(3);
+  u32(1);
+  u16(2);  // inches
+  u16(0);
+  u32(0);
+  for (int i = 0; i < 2; ++i) {
+    u32(quint32(dpi));
+    u32(1);
+  }
+  return exif;
+}
+
+// A HEIC or AVIF of `image` written through libheif, which heif-enc gives
+// no EXIF of a PNG; `exif` as its EXIF item where not empty.
+QByteArray heif_with_exif(const QImage& image, bool av1, const QByteArray& exif) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_context_get_encoder_for_format(context, av1 ? heif_compression_AV1 : heif_compression_HEVC,
+                                      &encoder);
+  heif_image* picture = heif_rgb_picture(image);
+  heif_encoder_set_lossy_quality(encoder, 80);
+  heif_image_handle* handle = nullptr;
+  EXPECT_EQ(heif_context_encode_image(context, picture, encoder, nullptr, &handle).code,
+            heif_error_Ok);
+  if (!exif.isEmpty()) {
+    EXPECT_EQ(
+        heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code,
+        heif_error_Ok);
+  }
+  heif_image_handle_release(handle);
+  heif_image_release(picture);
+  heif_encoder_release(encoder);
+  const QByteArray out = heif_written(context);
+  heif_context_free(context);
+  return out;
+}
+
+QByteArray box(const char* type, const QByteArray& body) {
+  QByteArray out;
+  const auto size = quint32(body.size() + 8);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out.append(char((size >> shift) & 0xff));
+  }
+  return out + QByteArray(type, 4) + body;
+}
+
+// A JPEG XL codestream in the container, `exif` in an Exif box where not
+// empty (cjxl 0.7 carries no EXIF of a PNG over).
+QByteArray jxl_container(const QByteArray& codestream, const QByteArray& exif) {
+  QByteArray out =
+      box("JXL ", QByteArray("\r\n\x87\n", 4)) + box("ftyp", QByteArray("jxl \0\0\0\0jxl ", 12));
+  if (!exif.isEmpty()) {
+    out += box("Exif", QByteArray(4, '\0') + exif);
+  }
+  return out + box("jxlc", codestream);
+}
+
+struct resolution_case {
+  const char* name;
+  const char* entry;
+  int dpi;  // stated; 0: none
+  double width;
+  double height;
+};
+
+class default_resolution_test : public ::testing::TestWithParam<resolution_case> {};
+
+// The same 1200 × 900 photo: at the resolution it states in any kind, and
+// at the one default for pictures (96 dpi) where it states none.
+TEST_P(default_resolution_test, one_picture_makes_one_page_size_in_every_kind) {
+  const resolution_case& row = GetParam();
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  const QString entry = pics + QLatin1Char('/') + QString::fromLatin1(row.entry);
+  const QString source = dir.file(QStringLiteral("source.png"));
+  // No pHYs chunk, and no resolution in what ImageMagick writes of it.
+  magick({"-size", "1200x900", "gradient:teal-orange", "-depth", "8", "-strip", source});
+  const QByteArray exif = exif_at(row.dpi);
+  const QString kind = QFileInfo(entry).suffix();
+  const QStringList density{"-units", "PixelsPerInch", "-density", QString::number(row.dpi)};
+  if (kind == QLatin1String("png") || kind == QLatin1String("jpg")) {
+    magick(QStringList{source} + (row.dpi != 0 ? density : QStringList{"-strip"}) +
+           QStringList{entry});
+  } else if (kind == QLatin1String("webp")) {
+    const QString plain = dir.file(QStringLiteral("plain.webp"));
+    run_program(QStringLiteral("cwebp"), {"-quiet", source, "-o", plain});
+    if (exif.isEmpty()) {
+      QFile::rename(plain, entry);
+    } else {
+      const QString block = dir.file(QStringLiteral("exif.bin"));
+      write_bytes(block, exif);
+      run_program(QStringLiteral("webpmux"), {"-set", "exif", block, plain, "-o", entry});
+    }
+  } else if (kind == QLatin1String("heic") || kind == QLatin1String("avif")) {
+    write_bytes(entry, heif_with_exif(QImage(source), kind == QLatin1String("avif"), exif));
+  } else {
+    const QString codestream = dir.file(QStringLiteral("plain.jxl"));
+    run_program(QStringLiteral("cjxl"), {source, codestream, "-d", "1"});
+    write_bytes(entry, jxl_container(read_bytes(codestream), exif));
+  }
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  bind_folder(pics, output, [](const QString&) {});
+  const std::vector<QSizeF> sizes = page_sizes(output);
+  ASSERT_EQ(sizes.size(), 1u);
+  expect_size(sizes[0], row.width, row.height, row.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, default_resolution_test,
+    ::testing::Values(resolution_case{"png", "1.png", 0, 900, 675},
+                      resolution_case{"jpeg", "1.jpg", 0, 900, 675},
+                      resolution_case{"webp", "1.webp", 0, 900, 675},
+                      resolution_case{"heic", "1.heic", 0, 900, 675},
+                      resolution_case{"avif", "1.avif", 0, 900, 675},
+                      resolution_case{"jpeg_xl", "1.jxl", 0, 900, 675},
+                      resolution_case{"png_at_300_dpi", "1.png", 300, 288, 216},
+                      resolution_case{"jpeg_at_300_dpi", "1.jpg", 300, 288, 216},
+                      resolution_case{"webp_exif_at_300_dpi", "1.webp", 300, 288, 216},
+                      resolution_case{"heic_exif_at_300_dpi", "1.heic", 300, 288, 216},
+                      resolution_case{"avif_exif_at_300_dpi", "1.avif", 300, 288, 216},
+                      resolution_case{"jpeg_xl_exif_at_300_dpi", "1.jxl", 300, 288, 216}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quirefold::testing

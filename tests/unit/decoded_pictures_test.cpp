@@ -5,6 +5,7 @@
 // stated colour, orientation or RGB coding).
 
 #include "assembly/base/failure.h"
+#include "assembly/encoding/jpeg_encoding.h"
 #include "assembly/kinds/colour_profile.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/pdf/pdf_objects.h"
@@ -14,6 +15,7 @@
 #include "assembly/readers/picture_memory.h"
 #include "assembly/readers/webp_reader.h"
 #include "assembly/run/pdf_assembly.h"
+#include "conformance_fixtures.h"
 #include "support.h"
 
 #include <libheif/heif.h>
@@ -219,10 +221,11 @@ double psnr(const QImage& a, const QImage& b) {
 }
 
 // The sampling factors of a JPEG's first component (0x22: chroma halved
-// both ways, 0x11: kept whole), from its baseline frame header.
+// both ways, 0x11: kept whole), from its baseline or progressive frame
+// header.
 int luma_sampling(const bytes& jpeg) {
   for (size_t i = 2; i + 11 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+    if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
       return jpeg[i + 11];
     }
   }
@@ -251,6 +254,8 @@ decoded_picture colour_detail(int width, int height) {
   return picture;
 }
 
+// Where no JPEG keeps 40 dB (noise), the one of quality 95 with whole
+// chroma: as faithful as JPEG gets at that quality, and the bound of all.
 TEST(picture_storage, a_lossy_picture_is_as_faithful_and_as_small_as_a_quality_95_jpeg) {
   struct fidelity_case {
     const char* name;
@@ -263,7 +268,7 @@ TEST(picture_storage, a_lossy_picture_is_as_faithful_and_as_small_as_a_quality_9
       {"photo", photo(240, 160), photo(240, 160), true, 0x22},
       {"photo_16_bits", photo(240, 160, 16), photo(240, 160), true, 0x22},
       {"colour_detail", colour_detail(240, 160), colour_detail(240, 160), true, 0x11},
-      {"noisy", photo(240, 160, 8, 0.3), photo(240, 160, 8, 0.3), false, 0x22},
+      {"noisy", photo(240, 160, 8, 0.3), photo(240, 160, 8, 0.3), false, 0x11},
   };
   for (fidelity_case row : cases) {
     const stored_picture stored = store_picture(row.picture, picture_storage::compact);
@@ -278,7 +283,11 @@ TEST(picture_storage, a_lossy_picture_is_as_faithful_and_as_small_as_a_quality_9
     const double reference_psnr = psnr(QImage::fromData(reference, "JPEG"), source);
     EXPECT_EQ(luma_sampling(stored.colour), row.sampling) << row.name;
     EXPECT_GE(psnr(shown, source), row.forty_db ? 40.0 : reference_psnr - 0.2) << row.name;
-    EXPECT_LE(qsizetype(stored.colour.size()), reference.size()) << row.name;
+    if (row.forty_db) {
+      EXPECT_LE(qsizetype(stored.colour.size()), reference.size()) << row.name;
+    }
+    const bytes bound = encode_jpeg(row.eight.colour, 240, 160, 3, 95, false);
+    EXPECT_LE(stored.colour.size(), bound.size()) << row.name;
   }
 }
 
@@ -327,15 +336,7 @@ QByteArray heif_file(const QImage& image, const heif_recipe& recipe) {
   EXPECT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code,
             heif_error_Ok);
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  heif_image* picture = nullptr;
-  heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                    &picture);
-  heif_image_add_plane(picture, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-  int stride = 0;
-  uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
-  for (int y = 0; y < rgb.height(); ++y) {
-    std::copy_n(rgb.constScanLine(y), rgb.width() * 3, plane + y * stride);
-  }
+  heif_image* picture = heif_rgb_picture(rgb);
   heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
   nclx->color_primaries = heif_color_primaries(recipe.primaries);
   nclx->transfer_characteristics = heif_transfer_characteristics(recipe.transfer);
@@ -359,13 +360,7 @@ QByteArray heif_file(const QImage& image, const heif_recipe& recipe) {
   heif_nclx_color_profile_free(nclx);
   heif_image_release(picture);
   heif_encoder_release(encoder);
-  QByteArray out;
-  heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* target) {
-                       static_cast<QByteArray*>(target)->append(static_cast<const char*>(data),
-                                                                qsizetype(size));
-                       return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                     }};
-  heif_context_write(context, &writer, &out);
+  const QByteArray out = heif_written(context);
   heif_context_free(context);
   return out;
 }

@@ -38,6 +38,7 @@ struct encoding {
   int colours;
   int quality;
   bool halved_chroma;
+  bool compact;
 };
 
 // No object with a destructor lives here: the error handler jumps.
@@ -59,10 +60,13 @@ bool run_encoder(jpeg_compress_struct& info, jpeg_failure& failure, const encodi
     info.comp_info[0].h_samp_factor = 1;
     info.comp_info[0].v_samp_factor = 1;
   }
-  // Huffman tables made for the picture would save a few percent, for a
-  // buffer of all its coefficients: fresh memory for every picture, which
-  // costs as much time as the encoding itself.
-  info.optimize_coding = FALSE;
+  // Progressive scans with Huffman tables made for the picture: a tenth
+  // smaller than baseline with the usual tables, which every PDF reader
+  // decodes, for twice the time.
+  info.optimize_coding = job.compact ? TRUE : FALSE;
+  if (job.compact) {
+    jpeg_simple_progression(&info);
+  }
   info.dct_method = JDCT_ISLOW;
   jpeg_start_compress(&info, TRUE);
   const size_t row_bytes = static_cast<size_t>(job.width) * static_cast<size_t>(job.colours);
@@ -113,7 +117,8 @@ bool run_decoder(jpeg_decompress_struct& info, jpeg_failure& failure,
 }  // namespace
 
 std::vector<unsigned char> encode_jpeg(std::span<const unsigned char> samples, int width,
-                                       int height, int colours, int quality, bool halved_chroma) {
+                                       int height, int colours, int quality, bool halved_chroma,
+                                       bool compact) {
   jpeg_compress_struct info{};
   jpeg_failure failure{};
   info.err = jpeg_std_error(&failure.manager);
@@ -122,7 +127,8 @@ std::vector<unsigned char> encode_jpeg(std::span<const unsigned char> samples, i
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const bool encoded = run_encoder(
-      info, failure, {samples.data(), width, height, colours, quality, halved_chroma}, &out, &size);
+      info, failure, {samples.data(), width, height, colours, quality, halved_chroma, compact},
+      &out, &size);
   const std::unique_ptr<unsigned char, decltype(&std::free)> owner(out, std::free);
   if (!encoded || out == nullptr) {
     fail_compression();
@@ -152,24 +158,52 @@ double jpeg_psnr(std::span<const unsigned char> jpeg, std::span<const unsigned c
 
 std::vector<unsigned char> faithful_jpeg(std::span<const unsigned char> samples, int width,
                                          int height, int colours) {
-  std::vector<unsigned char> usual = encode_jpeg(samples, width, height, colours, 95, true);
-  // Grey has no chroma to keep; most photos keep the fidelity as they are.
-  if (colours == 1 || jpeg_psnr(usual, samples, width, height, colours) >= faithful_psnr) {
-    return usual;
-  }
-  // Colour detail that halved chroma loses (coloured edges, a phone's
-  // picture upsampled by its decoder): kept whole, at the first of these
-  // qualities that keeps the fidelity, while no larger.
-  for (const int quality : {90, 93, 95}) {
-    std::vector<unsigned char> whole = encode_jpeg(samples, width, height, colours, quality, false);
-    if (whole.size() > usual.size()) {
-      break;
+  const auto faithful = [&](const std::vector<unsigned char>& jpeg) {
+    return jpeg_psnr(jpeg, samples, width, height, colours) >= faithful_psnr;
+  };
+  // Searched in baseline JPEGs with the usual tables, which decode to the
+  // same pixels as the compact form at half the time; only the one chosen
+  // is written compact.
+  const auto quick = [&](int quality, bool halved) {
+    return encode_jpeg(samples, width, height, colours, quality, halved, false);
+  };
+  // The bound, and what a picture that no JPEG that small keeps faithful
+  // (noise, a few pixels) is stored as.
+  const std::vector<unsigned char> bound = quick(95, false);
+  const std::span<const int> qualities(faithful_qualities);
+  // The lowest of the qualities that keeps the fidelity, or none where
+  // the highest does not: fewer bits never keep more, so it is searched
+  // from the top, halving the rest.
+  const auto lowest_faithful = [&](bool halved) -> int {
+    const std::vector<unsigned char> top = halved ? quick(qualities.back(), true) : bound;
+    if (top.size() > bound.size() || !faithful(top)) {
+      return 0;
     }
-    if (jpeg_psnr(whole, samples, width, height, colours) >= faithful_psnr) {
-      return whole;
+    size_t low = 0;
+    size_t high = qualities.size() - 1;  // keeps it
+    while (low < high) {
+      const size_t middle = (low + high) / 2;
+      if (faithful(quick(qualities[middle], halved))) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
     }
+    return qualities[high];
+  };
+  // Halved chroma first, as most photos keep the fidelity with it; colour
+  // detail it loses (coloured edges, a phone's picture upsampled by its
+  // decoder) then kept whole. Grey has no chroma to choose.
+  const int halved = colours == 3 ? lowest_faithful(true) : 0;
+  const int whole = halved == 0 ? lowest_faithful(false) : 0;
+  const int quality = halved != 0 ? halved : whole != 0 ? whole : 95;
+  std::vector<unsigned char> chosen =
+      encode_jpeg(samples, width, height, colours, quality, halved != 0, true);
+  // A few pixels take more in progressive scans than in one.
+  if (chosen.size() > bound.size()) {
+    return halved != 0 ? quick(quality, true) : bound;
   }
-  return usual;
+  return chosen;
 }
 
 }  // namespace quirefold

@@ -14,21 +14,26 @@ namespace quirefold {
 inline constexpr double faithful_psnr = 40.0;
 
 // A JPEG of 8-bit samples (`colours` of 1 or 3 a pixel) at `quality`, its
-// chroma halved both ways (libjpeg's default) or kept whole, with the
-// usual Huffman tables.
+// chroma halved both ways (libjpeg's default) or kept whole; `compact`:
+// progressive, its Huffman tables made for it, else baseline with the
+// usual ones (the same pixels, quicker).
 std::vector<unsigned char> encode_jpeg(std::span<const unsigned char> samples, int width,
-                                       int height, int colours, int quality, bool halved_chroma);
+                                       int height, int colours, int quality, bool halved_chroma,
+                                       bool compact = true);
 
 // The PSNR of `jpeg` decoded against `samples`, in dB (infinite where they
 // are the same); throws where libjpeg cannot decode it.
 double jpeg_psnr(std::span<const unsigned char> jpeg, std::span<const unsigned char> samples,
                  int width, int height, int colours);
 
-// The JPEG a lossily coded picture is stored as: the one of quality 95 of
-// its samples (libjpeg's defaults) where it keeps faithful_psnr; else the
-// one with the chroma kept whole at the first of quality 90, 93 or 95 that
-// keeps it, where that is no larger; else, for the picture (noisy, tiny)
-// that keeps it in no JPEG that small, that one of quality 95.
+// The qualities a lossily coded picture's JPEG is tried at, lowest first.
+inline constexpr int faithful_qualities[] = {80, 85, 90, 95};
+
+// The JPEG a lossily coded picture is stored as: the smallest that keeps
+// faithful_psnr, with chroma halved where that keeps it, else whole, at
+// the lowest of faithful_qualities that does; never larger than the one of
+// quality 95 with whole chroma, which it is where none smaller keeps the
+// fidelity (noisy or tiny pictures).
 std::vector<unsigned char> faithful_jpeg(std::span<const unsigned char> samples, int width,
                                          int height, int colours);
 

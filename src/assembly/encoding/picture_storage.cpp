@@ -103,6 +103,8 @@ std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, 
 stored_picture store_picture(decoded_picture& picture, picture_storage storage) {
   stored_picture stored;
   stored.orientation = picture.orientation;
+  stored.xres = picture.xres;
+  stored.yres = picture.yres;
   if (!picture.jpeg.empty()) {
     stored.jpeg_file = std::move(picture.jpeg);
     return stored;

@@ -2,9 +2,9 @@
 
 // What a decoded picture becomes in a PDF: its pixels exact where it was
 // coded without loss (Flate, with PNG predictors), else a JPEG that shows
-// it unchanged to the eye, no larger than a JPEG of quality 95 of the same
-// pixels (jpeg_encoding.h); alpha as a soft mask apart. Made without
-// MuPDF, so that any thread can make it.
+// it unchanged to the eye, no larger than a JPEG of quality 95 with whole
+// chroma of the same pixels (jpeg_encoding.h); alpha as a soft mask
+// apart. Made without MuPDF, so that any thread can make it.
 
 #include "assembly/readers/decoded_picture.h"
 
@@ -29,6 +29,8 @@ struct stored_picture {
   std::vector<unsigned char> icc;
   coded_colour coded;
   int orientation = 0;
+  int xres = 0;  // as decoded_picture's
+  int yres = 0;
   // A JPEG to bind as JPEG files are (a recompressed JPEG XL's own).
   std::vector<unsigned char> jpeg_file;
 };

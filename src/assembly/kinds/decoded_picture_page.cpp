@@ -47,8 +47,9 @@ bool add_decoded_pages(entry_data& entry, entry_pages& pages) {
     mask = stored_image(stored.alpha, false, stored.width, stored.height, device_space(1),
                         stored.alpha_bits, nullptr);
   }
-  image_owner image = stored_image(stored.colour, stored.jpeg, stored.width, stored.height,
-                                   device_space(stored.colours), stored.bits, mask.get());
+  image_owner image =
+      stored_image(stored.colour, stored.jpeg, stored.width, stored.height,
+                   device_space(stored.colours), stored.bits, mask.get(), stored.xres, stored.yres);
   image->orientation = mupdf_orientation(stored.orientation);
   pages.made_bytes += add_image_page(pages.doc, image.get(), pages.layout);
   const QByteArray icc = stored.icc.empty()

@@ -54,7 +54,7 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
 }
 
 image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
-                         fz_colorspace* colorspace, int bits, fz_image* mask) {
+                         fz_colorspace* colorspace, int bits, fz_image* mask, int xres, int yres) {
   buffer_owner bytes(mupdf_call([&](fz_context* ctx) {
     return fz_new_buffer_from_copied_data(ctx, data.data(), data.size());
   }));
@@ -71,10 +71,9 @@ image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int 
     compressed->params.u.flate.bpc = bits;
   }
   compressed->buffer = bytes.release();
-  // The image takes over `compressed`. No resolution is stated: MuPDF's
-  // default gives the page, as for other pictures without one.
+  // The image takes over `compressed`.
   return image_owner(mupdf_call([&](fz_context* c) {
-    return fz_new_image_from_compressed_buffer(c, width, height, bits, colorspace, 0, 0, 0, 0,
+    return fz_new_image_from_compressed_buffer(c, width, height, bits, colorspace, xres, yres, 0, 0,
                                                nullptr, nullptr, compressed, mask);
   }));
 }

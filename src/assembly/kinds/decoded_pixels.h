@@ -24,9 +24,11 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
 
 // An image of compressed `data` as MuPDF carries it into a PDF: JPEG, or
 // Flate with PNG predictors of `bits` a sample; in `colorspace`
-// (borrowed), `mask` its soft mask, or null.
+// (borrowed), `mask` its soft mask, or null; at `xres` × `yres` dots per
+// inch, 0 where none is stated (image_page.h).
 image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
-                         fz_colorspace* colorspace, int bits, fz_image* mask);
+                         fz_colorspace* colorspace, int bits, fz_image* mask, int xres = 0,
+                         int yres = 0);
 
 // Throws when `image` has more than max_decoded_pixels.
 void check_decodable_size(fz_image* image);

@@ -22,9 +22,14 @@ struct image_page {
 
 image_page place_image(fz_image* image, const page_layout& layout) {
   check_drawable_size(image);
-  int xres = 0;
-  int yres = 0;
-  fz_image_resolution(image, &xres, &yres);
+  // A picture that states no resolution gets MuPDF's default for pictures
+  // (its PNG and JPEG readers' 96 dpi) whatever its kind, where
+  // fz_image_resolution would give 72.
+  int xres = default_picture_dpi;
+  int yres = default_picture_dpi;
+  if (image->xres > 0 || image->yres > 0) {
+    fz_image_resolution(image, &xres, &yres);
+  }
   const unsigned orientation =
       mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image); });
   picture_shape upright{image->w, image->h, xres, yres};

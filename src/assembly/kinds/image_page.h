@@ -1,8 +1,8 @@
 #pragma once
 
 // The page of one image: upright, sized by its resolution as MuPDF's image
-// documents show it, within the page sizes readers accept; or as a page
-// layout asks (page_layout.h).
+// documents show it (default_picture_dpi where it states none), within
+// the page sizes readers accept; or as a page layout asks (page_layout.h).
 
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/pdf/page_layout.h"

@@ -22,8 +22,8 @@ bool add_pages(entry_data& entry, entry_pages& pages) {
   if (!maps) {
     return false;
   }
-  // PNM has no resolution: MuPDF's default sizes the page, as it does for
-  // every image without one.
+  // PNM has no resolution: the default for pictures sizes the page, as it
+  // does for every picture without one (image_page.h).
   fz_context* const ctx = mupdf_context();
   for (const pnm_image& pnm : *maps) {
     fz_colorspace* colorspace = pnm.colours == 1   ? fz_device_gray(ctx)

@@ -11,6 +11,10 @@
 
 namespace quirefold {
 
+// The dots per inch of a picture that states none, as MuPDF's readers of
+// PNG and JPEG take them.
+inline constexpr int default_picture_dpi = 96;
+
 // A page's width and height in points, as readers show it.
 struct page_extent {
   float width = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/readers/exif_block.h"
+#include "assembly/readers/iso_boxes.h"
 
 #include <array>
 #include <cstring>
@@ -11,7 +12,11 @@ namespace quirefold {
 
 namespace {
 
-using bytes = std::span<const unsigned char>;
+using iso::big_endian;
+using iso::boxes;
+using iso::bytes;
+using iso::has;
+using iso::starts_with;
 
 constexpr std::uint16_t exif_directory_tag = 0x8769;
 constexpr std::uint16_t taken_tag = 0x9003;
@@ -20,25 +25,6 @@ constexpr std::uint16_t taken_offset_tag = 0x9011;
 
 constexpr std::int64_t minute_ms = 60'000;
 constexpr std::int64_t day_ms = 86'400'000;
-
-bool starts_with(bytes data, std::string_view prefix, std::size_t at = 0) {
-  return at <= data.size() && data.size() - at >= prefix.size() &&
-         std::memcmp(data.data() + at, prefix.data(), prefix.size()) == 0;
-}
-
-// A big-endian number of `length` bytes (0 to 8) at `at`; the caller checks
-// that they are there.
-std::uint64_t big_endian(bytes data, std::size_t at, std::size_t length) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    value = value << 8 | data[at + i];
-  }
-  return value;
-}
-
-bool has(bytes data, std::size_t at, std::size_t length) {
-  return at <= data.size() && data.size() - at >= length;
-}
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 std::int64_t days_from_civil(std::int64_t year, int month, int day) {
@@ -166,54 +152,6 @@ std::optional<std::int64_t> offset_minutes(std::string_view text) {
   const std::int64_t east = *hours * 60 + *minutes;
   return sign == '-' ? -east : east;
 }
-
-// The bytes of a box-structured file (ISO base media: HEIF, JPEG XL's
-// container) from `at`, one box at a time.
-class boxes {
- public:
-  explicit boxes(bytes data) : data_(data) {}
-
-  // The next box, its type and body; false once none is left whole.
-  bool next(std::array<char, 4>& type, bytes& body) {
-    if (!has(data_, at_, 8)) {
-      return false;
-    }
-    std::uint64_t size = big_endian(data_, at_, 4);
-    std::size_t header = 8;
-    if (size == 1) {
-      if (!has(data_, at_, 16)) {
-        return false;
-      }
-      size = big_endian(data_, at_ + 8, 8);
-      header = 16;
-    } else if (size == 0) {
-      size = data_.size() - at_;  // to the end
-    }
-    if (size < header || size > data_.size() - at_) {
-      return false;
-    }
-    std::memcpy(type.data(), data_.data() + at_ + 4, 4);
-    body = data_.subspan(at_ + header, static_cast<std::size_t>(size) - header);
-    at_ += static_cast<std::size_t>(size);
-    return true;
-  }
-
-  // The body of the first box of `type` from here on; empty where none.
-  bytes find(std::string_view type) {
-    std::array<char, 4> found{};
-    bytes body;
-    while (next(found, body)) {
-      if (std::string_view(found.data(), 4) == type) {
-        return body;
-      }
-    }
-    return {};
-  }
-
- private:
-  bytes data_;
-  std::size_t at_ = 0;
-};
 
 // An EXIF item or box: a four-byte offset to the TIFF header first.
 bytes after_tiff_offset(bytes data) {

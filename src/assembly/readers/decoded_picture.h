@@ -33,6 +33,9 @@ struct decoded_picture {
   std::vector<unsigned char> icc;  // its colour profile, empty if none
   coded_colour coded;              // where `icc` is empty
   int orientation = 0;             // EXIF orientation still to apply; 0 or 1: upright
+  // Dots per inch as the file states them (EXIF); 0: none stated.
+  int xres = 0;
+  int yres = 0;
   // A JPEG XL that is a recompressed JPEG: that JPEG, rebuilt, and nothing
   // else is filled in.
   std::vector<unsigned char> jpeg;

@@ -1,6 +1,8 @@
 #include "assembly/readers/jxl_reader.h"
 
 #include "assembly/base/failure.h"
+#include "assembly/readers/exif_resolution.h"
+#include "assembly/readers/iso_boxes.h"
 
 #include <jxl/decode.h>
 #include <QCoreApplication>
@@ -29,6 +31,43 @@ bool is_srgb(const JxlColorEncoding& encoding) {
          (encoding.color_space == JXL_COLOR_SPACE_GRAY ||
           (encoding.color_space == JXL_COLOR_SPACE_RGB &&
            encoding.primaries == JXL_PRIMARIES_SRGB));
+}
+
+// Lossy JPEG XL codes its colour in a space of its own (XYB), which libjxl
+// would otherwise give as linear light: asked for in the colour space the
+// file states by code points (else sRGB), with the sRGB curve where that
+// is linear or for high dynamic range, since linear-light samples band in
+// 8 bits.
+void prefer_perceptual_samples(JxlDecoder* decoder, bool grey) {
+  JxlColorEncoding wanted{};
+  if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                         &wanted) != JXL_DEC_SUCCESS ||
+      wanted.color_space == JXL_COLOR_SPACE_XYB || wanted.color_space == JXL_COLOR_SPACE_UNKNOWN) {
+    wanted = JxlColorEncoding{};
+    wanted.white_point = JXL_WHITE_POINT_D65;
+    wanted.primaries = JXL_PRIMARIES_SRGB;
+    wanted.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+  }
+  wanted.color_space = grey ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+  if (wanted.transfer_function != JXL_TRANSFER_FUNCTION_SRGB &&
+      wanted.transfer_function != JXL_TRANSFER_FUNCTION_709 &&
+      wanted.transfer_function != JXL_TRANSFER_FUNCTION_GAMMA) {
+    wanted.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+  }
+  if (JxlDecoderSetPreferredColorProfile(decoder, &wanted) != JXL_DEC_SUCCESS) {
+    fail_decoder();
+  }
+}
+
+// The EXIF block of a container's Exif box, without the offset to its TIFF
+// header that the box puts first; empty where there is none.
+std::span<const unsigned char> container_exif(std::span<const unsigned char> file) {
+  const iso::bytes box = iso::boxes(file).find("Exif");
+  if (!iso::has(box, 0, 4)) {
+    return {};
+  }
+  const std::uint64_t offset = iso::big_endian(box, 0, 4);
+  return offset > box.size() - 4 ? iso::bytes{} : box.subspan(4 + offset);
 }
 
 void read_colour(JxlDecoder* decoder, decoded_picture& picture) {
@@ -67,9 +106,13 @@ decoded_picture decode_jxl(std::span<const unsigned char> file) {
       JxlDecoderSetInput(decoder, file.data(), file.size()) != JXL_DEC_SUCCESS) {
     fail_decoder();
   }
-  JxlDecoderCloseInput(decoder);
+  // The input is left open: libjxl prints a note of its own where closed
+  // input ends early, and asks for more input, all of it given, instead.
 
   decoded_picture picture;
+  const exif_resolution resolution = read_exif_resolution(container_exif(file));
+  picture.xres = resolution.x;
+  picture.yres = resolution.y;
   JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_BIG_ENDIAN, 0};
   size_t jpeg_written = 0;
   // A frame of a JPEG rebuilt in pieces: the buffer grows as it asks.
@@ -89,7 +132,7 @@ decoded_picture decode_jxl(std::span<const unsigned char> file) {
     switch (JxlDecoderProcessInput(decoder)) {
       case JXL_DEC_ERROR:
         fail_decoder();
-      case JXL_DEC_NEED_MORE_INPUT:
+      case JXL_DEC_NEED_MORE_INPUT:  // all of it was given
         fail(QCoreApplication::translate("picture", "truncated: the picture data ends early"));
       case JXL_DEC_BASIC_INFO: {
         JxlBasicInfo info;
@@ -111,6 +154,9 @@ decoded_picture decode_jxl(std::span<const unsigned char> file) {
         break;
       }
       case JXL_DEC_COLOR_ENCODING:
+        if (!picture.lossless) {
+          prefer_perceptual_samples(decoder, picture.colours == 1);
+        }
         read_colour(decoder, picture);
         break;
       case JXL_DEC_JPEG_RECONSTRUCTION:

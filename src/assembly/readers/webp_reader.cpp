@@ -2,6 +2,7 @@
 
 #include "assembly/base/failure.h"
 #include "assembly/readers/exif_orientation.h"
+#include "assembly/readers/exif_resolution.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -28,14 +29,27 @@ namespace {
   }
 }
 
-// Why libwebp did not decode `file`, which its quick calls do not say.
-[[noreturn]] void fail_decoding(std::span<const unsigned char> file) {
+// Decodes the still picture `file` into `out` (`mode`: MODE_RGB or
+// MODE_RGBA, rows unpadded) as dwebp does: halved chroma upsampled
+// smoothly ("fancy"), without dithering, on this thread.
+void decode_into(std::span<const unsigned char> file, WEBP_CSP_MODE mode, int width,
+                 std::vector<unsigned char>& out) {
   WebPDecoderConfig config;
-  WebPInitDecoderConfig(&config);
-  config.output.colorspace = MODE_RGBA;
-  const VP8StatusCode reason = WebPDecode(file.data(), file.size(), &config);
+  if (!WebPInitDecoderConfig(&config)) {
+    fail_status(VP8_STATUS_INVALID_PARAM);
+  }
+  config.options.no_fancy_upsampling = 0;
+  config.options.use_threads = 0;
+  config.output.colorspace = mode;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = out.data();
+  config.output.u.RGBA.stride = width * (mode == MODE_RGB ? 3 : 4);
+  config.output.u.RGBA.size = out.size();
+  const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
   WebPFreeDecBuffer(&config.output);
-  fail_status(reason == VP8_STATUS_OK ? VP8_STATUS_BITSTREAM_ERROR : reason);
+  if (status != VP8_STATUS_OK) {
+    fail_status(status);
+  }
 }
 
 struct demux_deleter {
@@ -97,7 +111,11 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
   check_picture_size(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
   const std::span<const unsigned char> icc = chunk(demux.get(), "ICCP");
   picture.icc.assign(icc.begin(), icc.end());
-  picture.orientation = exif_orientation(chunk(demux.get(), "EXIF"));
+  const std::span<const unsigned char> exif = chunk(demux.get(), "EXIF");
+  picture.orientation = exif_orientation(exif);
+  const exif_resolution resolution = read_exif_resolution(exif);
+  picture.xres = resolution.x;
+  picture.yres = resolution.y;
 
   WebPIterator frame;
   if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) {
@@ -118,10 +136,7 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
     // Straight into the colour samples: a second buffer of the picture's
     // size costs as much again in fresh pages as the decoding.
     picture.colour.resize(pixels * 3);
-    if (WebPDecodeRGBInto(file.data(), file.size(), picture.colour.data(), picture.colour.size(),
-                          picture.width * 3) == nullptr) {
-      fail_decoding(file);
-    }
+    decode_into(file, MODE_RGB, picture.width, picture.colour);
     return picture;
   }
   std::vector<unsigned char> rgba;
@@ -129,10 +144,7 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
     rgba = first_frame(data);
   } else {
     rgba.resize(pixels * 4);
-    if (WebPDecodeRGBAInto(file.data(), file.size(), rgba.data(), rgba.size(), picture.width * 4) ==
-        nullptr) {
-      fail_decoding(file);
-    }
+    decode_into(file, MODE_RGBA, picture.width, rgba);
   }
   picture.colour.resize(pixels * 3);
   bool opaque = true;
