@@ -57,10 +57,7 @@ QString listed_entry_that_is(const QStringList& entries, const QString& output) 
 const QString program = QStringLiteral("quirefold");
 
 // Lines go out at once, so that a caller sees each entry as it is added.
-void print(FILE* stream, const QString& text) {
-  std::fputs(text.toUtf8().constData(), stream);
-  std::fflush(stream);
-}
+void print(FILE* stream, const QString& text) { write_text(stream, text); }
 
 int usage_error(const QString& reason) {
   print(stderr, QCoreApplication::translate("cli", "%1: %2\n%3\nRun \"%1 --help\" for more.\n")
