@@ -1,6 +1,7 @@
 #include "assembly/base/language.h"
 #include "cli/command_line.h"
 #include "platform/console_attach.h"
+#include "platform/console_program.h"
 #include "platform/display.h"
 #include "platform/session_folder.h"
 #include "ui/main_window.h"
@@ -19,6 +20,11 @@ int main(int argc, char* argv[]) {
   const bool windowed = quirefold::asks_for_window(argc, argv);
   if (argc > 1 && !windowed && quirefold::attach_to_parent_console()) {
     return quirefold::run_command_line(argc, argv);
+  }
+  // The console's build (quirefold.com) leaves the window to the window's
+  // (quirefold.exe): the shell that waits for it gets its prompt back.
+  if (quirefold::built_for_console() && quirefold::hand_window_over()) {
+    return 0;
   }
   if (!quirefold::display_available()) {
     return quirefold::report_no_display(argc, argv);

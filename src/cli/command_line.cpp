@@ -45,10 +45,7 @@ bool listing_fails_beyond_the_name(const QString& folder) {
 const QString program = QStringLiteral("quirefold");
 
 // Lines go out at once, so that a caller sees each entry as it is added.
-void print(FILE* stream, const QString& text) {
-  std::fputs(text.toUtf8().constData(), stream);
-  std::fflush(stream);
-}
+void print(FILE* stream, const QString& text) { write_text(stream, text); }
 
 int usage_error(const QString& reason) {
   print(stderr, QCoreApplication::translate("cli", "%1: %2\n%3\nRun \"%1 --help\" for more.\n")

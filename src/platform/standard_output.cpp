@@ -1,5 +1,6 @@
 #include "platform/standard_output.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -34,6 +35,40 @@ void prepare_standard_output() {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
+
+void write_text(FILE* stream, const QString& text) {
+#ifdef _WIN32
+  // A window program started without a console has no handle here.
+  const int descriptor = _fileno(stream);
+  const HANDLE handle =
+      descriptor >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) : INVALID_HANDLE_VALUE;
+  DWORD mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0) {
+    // What the C library holds goes first, in its order.
+    std::fflush(stream);
+    const auto* characters = reinterpret_cast<const wchar_t*>(text.utf16());
+    qsizetype left = text.size();
+    while (left > 0) {
+      // In pieces, as a console takes only so much at a time; a character
+      // of two UTF-16 units is never cut in two.
+      qsizetype piece = std::min<qsizetype>(left, 4096);
+      if (piece < left && QChar::isHighSurrogate(characters[piece - 1])) {
+        --piece;
+      }
+      DWORD written = 0;
+      if (WriteConsoleW(handle, characters, static_cast<DWORD>(piece), &written, nullptr) == 0 ||
+          written == 0) {
+        return;
+      }
+      characters += written;
+      left -= written;
+    }
+    return;
+  }
+#endif
+  std::fputs(text.toUtf8().constData(), stream);
+  std::fflush(stream);
 }
 
 bool standard_output_is_terminal() { return is_terminal(stdout); }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdio>
+
 namespace quirefold {
 
 // Readies standard output to take a whole file. It then carries bytes as
@@ -8,6 +12,11 @@ namespace quirefold {
 // process by SIGPIPE, so that the run still removes its temporary file and
 // reports it.
 void prepare_standard_output();
+
+// Writes `text` to `stream` at once: to a Windows console as its own
+// UTF-16 characters, which show right whatever its code page (Chinese in
+// cmd); to a file, a pipe or a terminal elsewhere as UTF-8.
+void write_text(FILE* stream, const QString& text);
 
 // Whether standard output is a terminal, where a PDF would only garble
 // the screen.

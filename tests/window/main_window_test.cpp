@@ -10,9 +10,11 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include <iostream>
-#include <sstream>
+#include <unistd.h>
+
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace quirefold::testing {
 namespace {
@@ -86,16 +88,40 @@ TEST_F(main_window_test, long_lines_wrap_at_the_edge_without_scrolling_sideways)
   EXPECT_GT(text1->document()->firstBlock().layout()->lineCount(), 1);
 }
 
-// Captures what is written to std::cerr while it lives.
+// Captures what is written to standard error while it lives: the report
+// goes to the stream itself, not through std::cerr. Qt's own notes (of the
+// offscreen platform) are not the report's and are left out.
 class captured_stderr {
  public:
-  captured_stderr() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
-  ~captured_stderr() { std::cerr.rdbuf(previous_); }
-  std::string text() const { return text_.str(); }
+  captured_stderr()
+      : file_(std::tmpfile()),
+        previous_(dup(fileno(stderr))),
+        qt_handler_(
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {})) {
+    std::fflush(stderr);
+    dup2(fileno(file_), fileno(stderr));
+  }
+  ~captured_stderr() {
+    std::fflush(stderr);
+    dup2(previous_, fileno(stderr));
+    close(previous_);
+    std::fclose(file_);
+    qInstallMessageHandler(qt_handler_);
+  }
+  std::string text() const {
+    std::fflush(stderr);
+    std::string text;
+    std::rewind(file_);
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+      text += static_cast<char>(c);
+    }
+    return text;
+  }
 
  private:
-  std::ostringstream text_;
-  std::streambuf* previous_;
+  FILE* file_;
+  int previous_;
+  QtMessageHandler qt_handler_;
 };
 
 TEST_F(main_window_test, a_failing_command_is_reported_and_the_loop_goes_on) {

@@ -1,11 +1,12 @@
 #include "assembly/base/command_report.h"
 
 #include "assembly/base/interruption.h"
+#include "platform/standard_output.h"
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <exception>
-#include <iostream>
 
 namespace quirefold {
 
@@ -14,7 +15,7 @@ namespace {
 // The line names the tool and says why, in the user's words: the
 // command's name is the code's and no user's.
 void report(const char* name, const QString& reason, const failure_display& display) noexcept {
-  std::cerr << "quirefold: " << reason.toStdString() << std::endl;
+  write_text(stderr, QStringLiteral("quirefold: ") + reason + u'\n');
   if (!display) {
     return;
   }
