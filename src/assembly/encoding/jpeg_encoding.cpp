@@ -161,49 +161,58 @@ std::vector<unsigned char> faithful_jpeg(std::span<const unsigned char> samples,
   const auto faithful = [&](const std::vector<unsigned char>& jpeg) {
     return jpeg_psnr(jpeg, samples, width, height, colours) >= faithful_psnr;
   };
-  // Searched in baseline JPEGs with the usual tables, which decode to the
-  // same pixels as the compact form at half the time; only the one chosen
-  // is written compact.
   const auto quick = [&](int quality, bool halved) {
     return encode_jpeg(samples, width, height, colours, quality, halved, false);
   };
-  // The bound, and what a picture that no JPEG that small keeps faithful
-  // (noise, a few pixels) is stored as.
-  const std::vector<unsigned char> bound = quick(95, false);
   const std::span<const int> qualities(faithful_qualities);
-  // The lowest of the qualities that keeps the fidelity, or none where
-  // the highest does not: fewer bits never keep more, so it is searched
-  // from the top, halving the rest.
-  const auto lowest_faithful = [&](bool halved) -> int {
-    const std::vector<unsigned char> top = halved ? quick(qualities.back(), true) : bound;
-    if (top.size() > bound.size() || !faithful(top)) {
-      return 0;
+  // The lowest of the qualities that keeps the fidelity, with its
+  // baseline JPEG, or none where the highest does not: fewer bits never
+  // keep more, so it is searched from the top, halving the rest.
+  struct found {
+    int quality = 0;
+    std::vector<unsigned char> jpeg;
+  };
+  const auto lowest_faithful = [&](bool halved) -> found {
+    found best{qualities.back(), quick(qualities.back(), halved)};
+    if (!faithful(best.jpeg)) {
+      return {0, std::move(best.jpeg)};
     }
     size_t low = 0;
     size_t high = qualities.size() - 1;  // keeps it
     while (low < high) {
       const size_t middle = (low + high) / 2;
-      if (faithful(quick(qualities[middle], halved))) {
+      std::vector<unsigned char> tried = quick(qualities[middle], halved);
+      if (faithful(tried)) {
         high = middle;
+        best = {qualities[middle], std::move(tried)};
       } else {
         low = middle + 1;
       }
     }
-    return qualities[high];
+    return best;
   };
   // Halved chroma first, as most photos keep the fidelity with it; colour
   // detail it loses (coloured edges, a phone's picture upsampled by its
-  // decoder) then kept whole. Grey has no chroma to choose.
-  const int halved = colours == 3 ? lowest_faithful(true) : 0;
-  const int whole = halved == 0 ? lowest_faithful(false) : 0;
-  const int quality = halved != 0 ? halved : whole != 0 ? whole : 95;
-  std::vector<unsigned char> chosen =
-      encode_jpeg(samples, width, height, colours, quality, halved != 0, true);
-  // A few pixels take more in progressive scans than in one.
-  if (chosen.size() > bound.size()) {
-    return halved != 0 ? quick(quality, true) : bound;
+  // decoder) then kept whole. Grey has no chroma to choose. Half the
+  // chroma at no more than quality 95 is smaller than the bound, a whole-
+  // chroma JPEG of quality 95, which is made only where halved chroma does
+  // not keep the fidelity: it is then also what a picture that no JPEG
+  // that small keeps faithful (noise, a few pixels) is stored as.
+  found chosen = colours == 3 ? lowest_faithful(true) : found{};
+  if (chosen.quality != 0) {
+    // Baseline, with the usual tables: progressive scans with optimised
+    // tables save a few per cent but take half again the run's time.
+    return std::move(chosen.jpeg);
   }
-  return chosen;
+  // Whole chroma, for the few pictures that need it (noise, coloured
+  // edges, grey), as compact as it is made: where the bound is reached,
+  // no larger than it as the usual encoders write it.
+  chosen = lowest_faithful(false);
+  const int quality = chosen.quality != 0 ? chosen.quality : qualities.back();
+  std::vector<unsigned char> compact =
+      encode_jpeg(samples, width, height, colours, quality, false, true);
+  // A few pixels take more in progressive scans than in one.
+  return compact.size() <= chosen.jpeg.size() ? compact : std::move(chosen.jpeg);
 }
 
 }  // namespace quirefold
