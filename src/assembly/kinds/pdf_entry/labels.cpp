@@ -88,11 +88,11 @@ void join_attachments(entry_copy& copy) {
     out_files = pdf::get(out_names, PDF_NAME(EmbeddedFiles));
   }
   std::map<QString, obj_owner> joined;
-  for (const auto& [name, spec] : tree_leaves(out_files, PDF_NAME(Names))) {
-    joined.emplace(pdf::text(name), pdf::keep(spec));
+  for (const auto& [name, file] : tree_leaves(out_files, PDF_NAME(Names))) {
+    joined.emplace(pdf::text(name), pdf::keep(file));
   }
-  for (const auto& [name, spec] : attached) {
-    if (!pdf::is_dict(pdf::resolved(spec))) {
+  for (const auto& [name, file] : attached) {
+    if (!pdf::is_dict(pdf::resolved(file))) {
       continue;
     }
     const QString wanted = pdf::text(name);
@@ -100,15 +100,15 @@ void join_attachments(entry_copy& copy) {
     for (int n = 2; joined.count(unique) != 0; ++n) {
       unique = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
     }
-    joined.emplace(unique, pdf::graft(copy.map.get(), spec));
+    joined.emplace(unique, pdf::graft(copy.map.get(), file));
   }
   const obj_owner pairs = pdf::new_array(copy.doc);
-  for (const auto& [name, spec] : joined) {
+  for (const auto& [name, file] : joined) {
     const QByteArray utf8 = name.toUtf8();
     const obj_owner key(
         mupdf_call([&](fz_context* ctx) { return pdf_new_text_string(ctx, utf8.constData()); }));
     pdf::push(pairs.get(), key.get());
-    pdf::push(pairs.get(), spec.get());
+    pdf::push(pairs.get(), file.get());
   }
   pdf::remove(out_files, PDF_NAME(Kids));
   pdf::put(out_files, PDF_NAME(Names), pairs.get());
