@@ -36,9 +36,9 @@ QString set(const QString&, const QString&, command_options& options) {
 }
 
 // An option whose value is kept as it is given.
-template <std::optional<QString> command_options::*value>
+template <auto field>
 QString keep(const QString&, const QString& text, command_options& options) {
-  options.*value = text;
+  options.*field = text;
   return {};
 }
 
@@ -74,13 +74,6 @@ constexpr std::pair<const char*, opening_layout> opening_words[] = {
     {"two-page", opening_layout::two_page},
     {"two-page-cover", opening_layout::two_page_cover},
 };
-
-// An option whose text is kept as it is given.
-template <QString command_options::*field>
-QString text(const QString&, const QString& value, command_options& options) {
-  options.*field = value;
-  return {};
-}
 
 const option_row rows[] = {
     {{QStringLiteral("o"), QStringLiteral("output")},
@@ -302,20 +295,20 @@ const option_row rows[] = {
        return QCoreApplication::translate(
            "cli", "Name TEXT as the PDF's author, in its Info dictionary and XMP metadata.");
      },
-     text<&command_options::author>},
+     keep<&command_options::author>},
     {{QStringLiteral("subject")},
      [] { return QCoreApplication::translate("cli", "TEXT"); },
      [] {
        return QCoreApplication::translate("cli", "Give the PDF the subject (description) TEXT.");
      },
-     text<&command_options::subject>},
+     keep<&command_options::subject>},
     {{QStringLiteral("keywords")},
      [] { return QCoreApplication::translate("cli", "TEXT"); },
      [] {
        return QCoreApplication::translate("cli",
                                           "Give the PDF the keywords TEXT (\"manga, volume 1\").");
      },
-     text<&command_options::keywords>},
+     keep<&command_options::keywords>},
     {{QStringLiteral("direction")},
      [] { return QStringLiteral("ltr|rtl"); },
      [] {

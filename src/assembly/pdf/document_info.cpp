@@ -8,23 +8,6 @@ namespace quirefold {
 
 namespace {
 
-obj_owner name_of(const char* name) {
-  return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_new_name(ctx, name); }));
-}
-
-// By a key's text: MuPDF's table of names lacks some (PageLabels, St).
-void put_at(pdf_obj* dict, const char* key, pdf_obj* value) {
-  mupdf_call([&](fz_context* ctx) { pdf_dict_puts(ctx, dict, key, value); });
-}
-
-void put_name(pdf_obj* dict, const char* key, const char* name) {
-  put_at(dict, key, name_of(name).get());
-}
-
-obj_owner int_of(int value) {
-  return obj_owner(mupdf_call([&](fz_context* ctx) { return pdf_new_int(ctx, value); }));
-}
-
 // `text` as XML character data.
 std::string xml_text(const QString& text) { return text.toHtmlEscaped().toStdString(); }
 
@@ -90,8 +73,8 @@ void set_document_metadata(pdf_document* doc, const document_metadata& metadata)
                                           xmp.size());
   }));
   const obj_owner entries = pdf::new_dict(doc);
-  put_name(entries.get(), "Type", "Metadata");
-  put_name(entries.get(), "Subtype", "XML");
+  pdf::put_name(entries.get(), PDF_NAME(Type), "Metadata");
+  pdf::put_name(entries.get(), PDF_NAME(Subtype), "XML");
   const obj_owner stream(mupdf_call(
       [&](fz_context* ctx) { return pdf_add_stream(ctx, doc, bytes.get(), entries.get(), 0); }));
   pdf::put(pdf::root(doc), PDF_NAME(Metadata), stream.get());
@@ -101,8 +84,8 @@ void set_opening(pdf_document* doc, reading_direction direction, opening_layout 
   pdf_obj* const catalog = pdf::root(doc);
   if (direction == reading_direction::right_to_left) {
     const obj_owner preferences = pdf::new_dict(doc);
-    put_name(preferences.get(), "Direction", "R2L");
-    put_at(catalog, "ViewerPreferences", preferences.get());
+    pdf::put_name(preferences.get(), "Direction", "R2L");
+    pdf::put(catalog, "ViewerPreferences", preferences.get());
   }
   // The two-page forms by which page stands on the left in a left-to-right
   // book; readers that honour /Direction R2L mirror the spread.
@@ -123,7 +106,7 @@ void set_opening(pdf_document* doc, reading_direction direction, opening_layout 
       name = "TwoPageRight";
       break;
   }
-  put_name(catalog, "PageLayout", name);
+  pdf::put_name(catalog, "PageLayout", name);
 }
 
 void set_page_labels(pdf_document* doc, const std::vector<page_label_range>& ranges) {
@@ -132,23 +115,23 @@ void set_page_labels(pdf_document* doc, const std::vector<page_label_range>& ran
   }
   const obj_owner numbers = pdf::new_array(doc);
   for (const page_label_range& range : ranges) {
-    pdf::push(numbers.get(), int_of(range.first_page).get());
+    pdf::push_int(numbers.get(), range.first_page);
     const obj_owner label = pdf::new_dict(doc);
     if (range.style != 0) {
       const char style[] = {range.style, '\0'};
-      put_name(label.get(), "S", style);
+      pdf::put_name(label.get(), PDF_NAME(S), style);
     }
     if (!range.prefix.isEmpty()) {
       pdf::put_text(label.get(), PDF_NAME(P), range.prefix);
     }
     if (range.start != 1) {
-      put_at(label.get(), "St", int_of(range.start).get());
+      pdf::put_int(label.get(), "St", range.start);
     }
     pdf::push(numbers.get(), label.get());
   }
   const obj_owner tree = pdf::new_dict(doc);
   pdf::put(tree.get(), PDF_NAME(Nums), numbers.get());
-  put_at(pdf::root(doc), "PageLabels", tree.get());
+  pdf::put(pdf::root(doc), "PageLabels", tree.get());
 }
 
 }  // namespace quirefold

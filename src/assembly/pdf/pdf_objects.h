@@ -75,6 +75,32 @@ inline void put(pdf_obj* dict, pdf_obj* key, pdf_obj* value) {
   mupdf_call([&](fz_context* ctx) { pdf_dict_put(ctx, dict, key, value); });
 }
 
+inline void put_name(pdf_obj* dict, pdf_obj* key, const char* name) {
+  mupdf_call([&](fz_context* ctx) { pdf_dict_put_name(ctx, dict, key, name); });
+}
+
+inline void put_int(pdf_obj* dict, pdf_obj* key, int64_t value) {
+  mupdf_call([&](fz_context* ctx) { pdf_dict_put_int(ctx, dict, key, value); });
+}
+
+// The same by a key's text, for the keys MuPDF's table of names lacks
+// (PageLabels, St, Direction, PageLayout).
+inline pdf_obj* get(pdf_obj* dict, const char* key) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_dict_gets(ctx, dict, key); });
+}
+
+inline void put(pdf_obj* dict, const char* key, pdf_obj* value) {
+  mupdf_call([&](fz_context* ctx) { pdf_dict_puts(ctx, dict, key, value); });
+}
+
+inline void put_name(pdf_obj* dict, const char* key, const char* name) {
+  mupdf_call([&](fz_context* ctx) { pdf_dict_puts_drop(ctx, dict, key, pdf_new_name(ctx, name)); });
+}
+
+inline void put_int(pdf_obj* dict, const char* key, int64_t value) {
+  mupdf_call([&](fz_context* ctx) { pdf_dict_puts_drop(ctx, dict, key, pdf_new_int(ctx, value)); });
+}
+
 inline void put_text(pdf_obj* dict, pdf_obj* key, const QString& value) {
   const QByteArray utf8 = value.toUtf8();
   mupdf_call([&](fz_context* ctx) { pdf_dict_put_text_string(ctx, dict, key, utf8.constData()); });
@@ -86,6 +112,10 @@ inline void remove(pdf_obj* dict, pdf_obj* key) {
 
 inline void push(pdf_obj* array, pdf_obj* value) {
   mupdf_call([&](fz_context* ctx) { pdf_array_push(ctx, array, value); });
+}
+
+inline void push_int(pdf_obj* array, int64_t value) {
+  mupdf_call([&](fz_context* ctx) { pdf_array_push_int(ctx, array, value); });
 }
 
 inline int get_int(pdf_obj* dict, pdf_obj* key) {
@@ -193,6 +223,19 @@ void walk_trees(const std::vector<pdf_obj*>& roots, Visit&& visit) {
       nodes.emplace_back(at(kids, i), depth + 1);
     }
   }
+}
+
+// The pairs of a name or number tree's leaves, each key and its value, in
+// the order the tree holds them: `leaves` is /Names or /Nums.
+inline std::vector<std::pair<pdf_obj*, pdf_obj*>> tree_leaves(pdf_obj* root, pdf_obj* leaves) {
+  std::vector<std::pair<pdf_obj*, pdf_obj*>> found;
+  walk_trees({root}, [&](pdf_obj* node) {
+    pdf_obj* const pairs = get(node, leaves);
+    for (int i = 0, count = length(pairs); i + 1 < count; i += 2) {
+      found.emplace_back(at(pairs, i), at(pairs, i + 1));
+    }
+  });
+  return found;
 }
 
 }  // namespace quirefold::pdf

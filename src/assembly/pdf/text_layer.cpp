@@ -57,14 +57,6 @@ int add_stream(pdf_document* doc, const std::string& plain, pdf_obj* dict = null
       doc, std::span(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()), dict);
 }
 
-void put_name(pdf_obj* dict, pdf_obj* key, const char* name) {
-  mupdf_call([&](fz_context* ctx) { pdf_dict_put_name(ctx, dict, key, name); });
-}
-
-void put_int(pdf_obj* dict, pdf_obj* key, int64_t value) {
-  mupdf_call([&](fz_context* ctx) { pdf_dict_put_int(ctx, dict, key, value); });
-}
-
 void put_ref(pdf_document* doc, pdf_obj* dict, pdf_obj* key, int object) {
   const obj_owner ref = pdf::reference(doc, object);
   pdf::put(dict, key, ref.get());
@@ -114,42 +106,42 @@ int make_font(pdf_document* doc) {
   }
   const int glyph_map = add_stream(doc, glyphs);
   const obj_owner file_dict = pdf::new_dict(doc);
-  put_int(file_dict.get(), PDF_NAME(Length1), static_cast<int64_t>(glyphless_font_size));
+  pdf::put_int(file_dict.get(), PDF_NAME(Length1), static_cast<int64_t>(glyphless_font_size));
   const int file =
       add_stream(doc, std::span(glyphless_font_data, glyphless_font_size), file_dict.get());
   const int to_unicode = add_stream(doc, to_unicode_cmap());
 
   const obj_owner descriptor = pdf::new_dict(doc);
-  put_name(descriptor.get(), PDF_NAME(Type), "FontDescriptor");
-  put_name(descriptor.get(), PDF_NAME(FontName), "GlyphLessFont");
-  put_int(descriptor.get(), PDF_NAME(Flags), 5);  // fixed pitch, symbolic
+  pdf::put_name(descriptor.get(), PDF_NAME(Type), "FontDescriptor");
+  pdf::put_name(descriptor.get(), PDF_NAME(FontName), "GlyphLessFont");
+  pdf::put_int(descriptor.get(), PDF_NAME(Flags), 5);  // fixed pitch, symbolic
   const obj_owner bbox = numbers(doc, {0, 0, 500, 1000});
   pdf::put(descriptor.get(), PDF_NAME(FontBBox), bbox.get());
-  put_int(descriptor.get(), PDF_NAME(ItalicAngle), 0);
-  put_int(descriptor.get(), PDF_NAME(Ascent), 1000);
-  put_int(descriptor.get(), PDF_NAME(Descent), 0);
-  put_int(descriptor.get(), PDF_NAME(CapHeight), 1000);
-  put_int(descriptor.get(), PDF_NAME(StemV), 80);
+  pdf::put_int(descriptor.get(), PDF_NAME(ItalicAngle), 0);
+  pdf::put_int(descriptor.get(), PDF_NAME(Ascent), 1000);
+  pdf::put_int(descriptor.get(), PDF_NAME(Descent), 0);
+  pdf::put_int(descriptor.get(), PDF_NAME(CapHeight), 1000);
+  pdf::put_int(descriptor.get(), PDF_NAME(StemV), 80);
   put_ref(doc, descriptor.get(), PDF_NAME(FontFile2), file);
 
   const obj_owner system = pdf::new_dict(doc);
   pdf::put_text(system.get(), PDF_NAME(Registry), QStringLiteral("Adobe"));
   pdf::put_text(system.get(), PDF_NAME(Ordering), QStringLiteral("Identity"));
-  put_int(system.get(), PDF_NAME(Supplement), 0);
+  pdf::put_int(system.get(), PDF_NAME(Supplement), 0);
   const obj_owner cid_font = pdf::new_dict(doc);
-  put_name(cid_font.get(), PDF_NAME(Type), "Font");
-  put_name(cid_font.get(), PDF_NAME(Subtype), "CIDFontType2");
-  put_name(cid_font.get(), PDF_NAME(BaseFont), "GlyphLessFont");
+  pdf::put_name(cid_font.get(), PDF_NAME(Type), "Font");
+  pdf::put_name(cid_font.get(), PDF_NAME(Subtype), "CIDFontType2");
+  pdf::put_name(cid_font.get(), PDF_NAME(BaseFont), "GlyphLessFont");
   pdf::put(cid_font.get(), PDF_NAME(CIDSystemInfo), system.get());
   put_ref(doc, cid_font.get(), PDF_NAME(FontDescriptor), add_object(doc, descriptor.get()));
-  put_int(cid_font.get(), PDF_NAME(DW), static_cast<int>(glyph_width));
+  pdf::put_int(cid_font.get(), PDF_NAME(DW), static_cast<int>(glyph_width));
   put_ref(doc, cid_font.get(), PDF_NAME(CIDToGIDMap), glyph_map);
 
   const obj_owner font = pdf::new_dict(doc);
-  put_name(font.get(), PDF_NAME(Type), "Font");
-  put_name(font.get(), PDF_NAME(Subtype), "Type0");
-  put_name(font.get(), PDF_NAME(BaseFont), "GlyphLessFont");
-  put_name(font.get(), PDF_NAME(Encoding), "Identity-H");
+  pdf::put_name(font.get(), PDF_NAME(Type), "Font");
+  pdf::put_name(font.get(), PDF_NAME(Subtype), "Type0");
+  pdf::put_name(font.get(), PDF_NAME(BaseFont), "GlyphLessFont");
+  pdf::put_name(font.get(), PDF_NAME(Encoding), "Identity-H");
   const obj_owner descendants = pdf::new_array(doc);
   const obj_owner cid_ref = pdf::reference(doc, add_object(doc, cid_font.get()));
   pdf::push(descendants.get(), cid_ref.get());

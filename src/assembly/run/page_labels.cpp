@@ -6,45 +6,27 @@
 
 namespace quirefold {
 
-std::vector<page_label_range> chapter_page_labels(const std::vector<chapter>& chapters,
-                                                  const std::vector<int>& first_pages) {
-  std::vector<page_label_range> ranges;
-  const chapter* last = nullptr;
-  for (qsizetype entry = 0; entry < qsizetype(first_pages.size()); ++entry) {
-    // The chapters open in order, one before those inside it: the last
-    // that holds the entry is the innermost.
-    const chapter* innermost = nullptr;
-    QStringList names;
-    for (const chapter& each : chapters) {
-      if (each.first <= entry && entry < each.end) {
-        innermost = &each;
-        names << each.name;
-      }
-    }
-    if (entry > 0 && innermost == last && innermost != nullptr) {
-      continue;  // the same chapter's range goes on
-    }
-    const int page = first_pages[size_t(entry)];
-    page_label_range range{page, {}, page + 1};
-    if (innermost != nullptr) {
-      range.prefix = names.join(u'-') + u'-';
-      range.start = page - first_pages[size_t(innermost->first)] + 1;
-    } else if (!ranges.empty() && ranges.back().prefix.isEmpty()) {
-      last = innermost;
-      continue;  // the page numbers go on
-    }
-    // An entry with no pages of its own leaves its place to the next.
-    if (!ranges.empty() && ranges.back().first_page == page) {
-      ranges.back() = range;
-    } else {
-      ranges.push_back(range);
-    }
-    last = innermost;
-  }
-  return ranges;
+namespace {
+
+// Whether `range`, from its first page on, labels the pages as `before`
+// would go on labelling them.
+bool goes_on(const page_label_range& before, const page_label_range& range) {
+  return range.prefix == before.prefix && range.style == before.style &&
+         (range.style == 0 || range.start == before.start + (range.first_page - before.first_page));
 }
 
-namespace {
+// Adds `range` after `ranges`, where it does not go on from the last; an
+// entry with no pages of its own leaves its place to the next.
+void add_range(std::vector<page_label_range>& ranges, page_label_range range) {
+  if (!ranges.empty() && goes_on(ranges.back(), range)) {
+    return;
+  }
+  if (!ranges.empty() && ranges.back().first_page == range.first_page) {
+    ranges.back() = std::move(range);
+    return;
+  }
+  ranges.push_back(std::move(range));
+}
 
 // A page's label as its range makes it.
 struct page_label {
@@ -68,6 +50,29 @@ void label_pages(std::vector<page_label>& pages, const std::vector<page_label_ra
 
 }  // namespace
 
+std::vector<page_label_range> chapter_page_labels(const std::vector<chapter>& chapters,
+                                                  const std::vector<int>& first_pages) {
+  std::vector<page_label_range> ranges;
+  for (qsizetype entry = 0; entry < qsizetype(first_pages.size()); ++entry) {
+    // The chapters open in order, one before those inside it: the last
+    // that holds the entry is the innermost.
+    const chapter* innermost = nullptr;
+    QStringList names;
+    for (const chapter& each : chapters) {
+      if (each.first <= entry && entry < each.end) {
+        innermost = &each;
+        names << each.name;
+      }
+    }
+    const int page = first_pages[size_t(entry)];
+    add_range(ranges, innermost == nullptr
+                          ? page_label_range{page, {}, page + 1}
+                          : page_label_range{page, names.join(u'-') + u'-',
+                                             page - first_pages[size_t(innermost->first)] + 1});
+  }
+  return ranges;
+}
+
 std::vector<page_label_range> run_page_labels(const std::vector<page_label_range>& base,
                                               const std::vector<entry_labels>& entries,
                                               int page_count) {
@@ -83,14 +88,7 @@ std::vector<page_label_range> run_page_labels(const std::vector<page_label_range
   std::vector<page_label_range> ranges;
   for (int page = 0; page < page_count; ++page) {
     const page_label& label = pages[size_t(page)];
-    if (page > 0) {
-      const page_label& before = pages[size_t(page) - 1];
-      if (label.prefix == before.prefix && label.style == before.style &&
-          (label.style == 0 || label.number == before.number + 1)) {
-        continue;
-      }
-    }
-    ranges.push_back({page, label.prefix, label.number, label.style});
+    add_range(ranges, {page, label.prefix, label.number, label.style});
   }
   return ranges;
 }

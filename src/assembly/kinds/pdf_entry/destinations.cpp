@@ -37,14 +37,10 @@ pdf_obj* named_destinations::find(pdf_document* source, pdf_obj* name) {
     for (int i = 0; i < old_count; ++i) {
       names_.emplace(name_key(pdf::key_at(old, i)), pdf::value_at(old, i));
     }
-    pdf::walk_trees({pdf::get(pdf::get(root, PDF_NAME(Names)), PDF_NAME(Dests))},
-                    [this](pdf_obj* node) {
-                      pdf_obj* const pairs = pdf::get(node, PDF_NAME(Names));
-                      const int count = pdf::length(pairs);
-                      for (int i = 0; i + 1 < count; i += 2) {
-                        names_.emplace(name_key(pdf::at(pairs, i)), pdf::at(pairs, i + 1));
-                      }
-                    });
+    for (const auto& [name, dest] : pdf::tree_leaves(
+             pdf::get(pdf::get(root, PDF_NAME(Names)), PDF_NAME(Dests)), PDF_NAME(Names))) {
+      names_.emplace(name_key(name), dest);
+    }
   }
   const auto named = names_.find(name_key(name));
   return named == names_.end() ? nullptr : named->second;

@@ -11,26 +11,8 @@ namespace quirefold {
 
 namespace {
 
-// By a key's text: MuPDF's table of names lacks some (PageLabels, St).
-pdf_obj* get_at(pdf_obj* dict, const char* key) {
-  return mupdf_call([&](fz_context* ctx) { return pdf_dict_gets(ctx, dict, key); });
-}
-
-// The pairs of a number or name tree's leaves (/Nums or /Names), in the
-// order the tree holds them.
-std::vector<std::pair<pdf_obj*, pdf_obj*>> tree_leaves(pdf_obj* root, pdf_obj* leaves_key) {
-  std::vector<std::pair<pdf_obj*, pdf_obj*>> leaves;
-  pdf::walk_trees({root}, [&](pdf_obj* node) {
-    pdf_obj* const pairs = pdf::get(node, leaves_key);
-    for (int i = 0; i + 1 < pdf::length(pairs); i += 2) {
-      leaves.emplace_back(pdf::at(pairs, i), pdf::at(pairs, i + 1));
-    }
-  });
-  return leaves;
-}
-
 char style_of(pdf_obj* label) {
-  pdf_obj* const style = pdf::resolved(get_at(label, "S"));
+  pdf_obj* const style = pdf::resolved(pdf::get(label, "S"));
   const std::string name = mupdf_call([&](fz_context* ctx) { return pdf_to_name(ctx, style); });
   return name.size() == 1 && std::string("DRrAa").find(name[0]) != std::string::npos ? name[0] : 0;
 }
@@ -38,17 +20,17 @@ char style_of(pdf_obj* label) {
 }  // namespace
 
 std::vector<page_label_range> source_page_labels(const entry_copy& copy) {
-  pdf_obj* const root = get_at(pdf::root(copy.source), "PageLabels");
+  pdf_obj* const root = pdf::get(pdf::root(copy.source), "PageLabels");
   const int pages = static_cast<int>(copy.found.size());
   std::map<int, page_label_range> ranges;  // by first page, the first of a key kept
-  for (const auto& [key, value] : tree_leaves(root, PDF_NAME(Nums))) {
+  for (const auto& [key, value] : pdf::tree_leaves(root, PDF_NAME(Nums))) {
     const int first = pdf::to_int(key);
     pdf_obj* const label = pdf::resolved(value);
     if (first < 0 || first >= pages || !pdf::is_dict(label) || ranges.count(first) != 0) {
       continue;
     }
     page_label_range range{first, pdf::text(pdf::get(label, PDF_NAME(P))), 1, style_of(label)};
-    if (pdf_obj* const start = get_at(label, "St"); start != nullptr) {
+    if (pdf_obj* const start = pdf::get(label, "St"); start != nullptr) {
       range.start = std::max(1, pdf::to_int(start));
     }
     ranges.emplace(first, range);
@@ -68,7 +50,7 @@ std::vector<page_label_range> source_page_labels(const entry_copy& copy) {
 void join_attachments(entry_copy& copy) {
   pdf_obj* const names = pdf::get(pdf::root(copy.source), PDF_NAME(Names));
   pdf_obj* const files = pdf::get(names, PDF_NAME(EmbeddedFiles));
-  const auto attached = tree_leaves(files, PDF_NAME(Names));
+  const auto attached = pdf::tree_leaves(files, PDF_NAME(Names));
   if (attached.empty()) {
     return;
   }
@@ -88,7 +70,7 @@ void join_attachments(entry_copy& copy) {
     out_files = pdf::get(out_names, PDF_NAME(EmbeddedFiles));
   }
   std::map<QString, obj_owner> joined;
-  for (const auto& [name, file] : tree_leaves(out_files, PDF_NAME(Names))) {
+  for (const auto& [name, file] : pdf::tree_leaves(out_files, PDF_NAME(Names))) {
     joined.emplace(pdf::text(name), pdf::keep(file));
   }
   for (const auto& [name, file] : attached) {

@@ -201,11 +201,10 @@ void copy_pages(entry_copy& copy) {
       }
     }
     for (const char* key : copied_by_name) {
-      pdf_obj* const value =
-          mupdf_call([&](fz_context* ctx) { return pdf_dict_gets(ctx, found.page, key); });
+      pdf_obj* const value = pdf::get(found.page, key);
       if (value != nullptr) {
         const obj_owner grafted = pdf::graft(copy.map.get(), value);
-        mupdf_call([&](fz_context* ctx) { pdf_dict_puts(ctx, page.get(), key, grafted.get()); });
+        pdf::put(page.get(), key, grafted.get());
       }
     }
     obj_owner reference(
