@@ -80,6 +80,10 @@ TEST_P(fuzz_regression_test, gives_pages_or_a_refusal_naming_the_entry) {
 // Each kept input with the name the fuzzer gave it (the extension decides
 // where the content does not).
 const regression_case cases[] = {
+    {"avif_colour_primaries_reserved.avif",
+     "an AVIF whose colour box names primaries H.273 reserves: libheif 1.15 refuses the code "
+     "point and leaves the profile it allocated (LeakSanitizer: 52 bytes under "
+     "heif_image_handle_get_nclx_color_profile); the picture is now read as unmarked"},
     {"bmp_taller_than_65536_pixels.bmp",
      "218 bytes of BMP of 6 x 65540 pixels: bound as an image that MuPDF then refuses to draw "
      "(\"image is too high\")"},

@@ -68,12 +68,19 @@ void read_colour(const Source* source, decoded_picture& picture, bool& full_rang
       break;
     case heif_color_profile_type_nclx: {
       heif_color_profile_nclx* raw = nullptr;
-      if constexpr (from_handle) {
-        check(heif_image_handle_get_nclx_color_profile(source, &raw));
-      } else {
-        check(heif_image_get_nclx_color_profile(source, &raw));
-      }
+      const heif_error error = [&] {
+        if constexpr (from_handle) {
+          return heif_image_handle_get_nclx_color_profile(source, &raw);
+        } else {
+          return heif_image_get_nclx_color_profile(source, &raw);
+        }
+      }();
+      // libheif 1.15 leaves what it allocated when a code point is one it
+      // does not know; such a file is drawn by readers as if unmarked.
       const heif_owner<heif_color_profile_nclx> nclx(raw);
+      if (error.code != heif_error_Ok || !nclx) {
+        break;
+      }
       picture.coded.primaries = nclx->color_primaries;
       picture.coded.transfer = nclx->transfer_characteristics;
       // Colour coded as RGB itself (an identity matrix), as lossless AVIF
