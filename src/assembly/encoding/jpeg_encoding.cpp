@@ -166,28 +166,26 @@ std::vector<unsigned char> faithful_jpeg(std::span<const unsigned char> samples,
   };
   const std::span<const int> qualities(faithful_qualities);
   // The lowest of the qualities that keeps the fidelity, with its
-  // baseline JPEG, or none where the highest does not: fewer bits never
-  // keep more, so it is searched from the top, halving the rest.
+  // baseline JPEG, or none where the highest does not. Fewer bits never
+  // keep more, so they are tried from the top down to the first that does
+  // not: decoded phone and web pictures mostly need the top ones, which
+  // this finds in two trials.
   struct found {
     int quality = 0;
     std::vector<unsigned char> jpeg;
   };
   const auto lowest_faithful = [&](bool halved) -> found {
-    found best{qualities.back(), quick(qualities.back(), halved)};
+    found best{0, quick(qualities.back(), halved)};
     if (!faithful(best.jpeg)) {
-      return {0, std::move(best.jpeg)};
+      return best;
     }
-    size_t low = 0;
-    size_t high = qualities.size() - 1;  // keeps it
-    while (low < high) {
-      const size_t middle = (low + high) / 2;
-      std::vector<unsigned char> tried = quick(qualities[middle], halved);
-      if (faithful(tried)) {
-        high = middle;
-        best = {qualities[middle], std::move(tried)};
-      } else {
-        low = middle + 1;
+    best.quality = qualities.back();
+    for (auto quality = qualities.rbegin() + 1; quality != qualities.rend(); ++quality) {
+      std::vector<unsigned char> tried = quick(*quality, halved);
+      if (!faithful(tried)) {
+        break;
       }
+      best = {*quality, std::move(tried)};
     }
     return best;
   };

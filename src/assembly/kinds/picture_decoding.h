@@ -23,9 +23,10 @@
 namespace quirefold {
 
 // The bytes the work ahead may hold at once, besides the one picture that
-// the run waits for: with the run's own memory, a run stays near 256 MiB
-// (a 12-megapixel HEIF photo takes some 180 MB while it is decoded).
-inline constexpr std::uint64_t default_decoding_budget = std::uint64_t{128} << 20;
+// the run waits for: with the run's own memory, a run stays under 256 MiB
+// and that picture. Less than a 12-megapixel HEIF photo takes while it is
+// decoded (175 MiB), so that two such are never decoded at once.
+inline constexpr std::uint64_t default_decoding_budget = std::uint64_t{160} << 20;
 
 class picture_decoding {
  public:

@@ -21,14 +21,14 @@ void check_pixel_count(std::uint64_t width, std::uint64_t height) {
   }
 }
 
-void check_picture_size(std::uint64_t width, std::uint64_t height) {
+void check_picture_size(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_a_pixel) {
   if (width == 0 || height == 0) {
     fail(QCoreApplication::translate("picture", "it states a size of %1 × %2 pixels")
              .arg(width)
              .arg(height));
   }
   check_pixel_count(width, height);
-  claim_picture_memory(width, height);
+  claim_picture_memory(width, height, bytes_a_pixel);
 }
 
 }  // namespace quirefold

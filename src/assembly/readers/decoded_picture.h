@@ -4,6 +4,8 @@
 // XL): the kinds MuPDF does not read and PDF has no filter for, so that
 // their pixels are what goes into the output.
 
+#include "assembly/readers/picture_memory.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -49,6 +51,7 @@ void check_pixel_count(std::uint64_t width, std::uint64_t height);
 
 // The same, and throws when either is not positive; then claims the memory
 // its decoding takes (picture_memory.h), which may wait.
-void check_picture_size(std::uint64_t width, std::uint64_t height);
+void check_picture_size(std::uint64_t width, std::uint64_t height,
+                        std::uint64_t bytes_a_pixel = picture_bytes_a_pixel);
 
 }  // namespace quirefold

@@ -8,14 +8,13 @@ namespace {
 
 thread_local picture_memory_claim* current_claim = nullptr;
 
-// A 12-megapixel HEIF photo takes 146 MB in libheif and 36 MB of our own
-// samples while it is decoded and coded as JPEG (heaptrack's peak): about
-// 15 bytes a pixel.
-constexpr std::uint64_t bytes_a_pixel = 15;
-
 }  // namespace
 
-std::uint64_t picture_memory(std::uint64_t width, std::uint64_t height) {
+// A 12-megapixel HEIF photo takes 146 MB in libheif and 36 MB of our own
+// samples while it is decoded and coded as JPEG (heaptrack's peak): about
+// 15 bytes a pixel, the default.
+std::uint64_t picture_memory(std::uint64_t width, std::uint64_t height,
+                             std::uint64_t bytes_a_pixel) {
   return width * height * bytes_a_pixel;
 }
 
@@ -26,9 +25,9 @@ picture_memory_claim::picture_memory_claim(std::function<void(std::uint64_t byte
 
 picture_memory_claim::~picture_memory_claim() { current_claim = outer_; }
 
-void claim_picture_memory(std::uint64_t width, std::uint64_t height) {
+void claim_picture_memory(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_a_pixel) {
   if (current_claim != nullptr) {
-    current_claim->claim_(picture_memory(width, height));
+    current_claim->claim_(picture_memory(width, height, bytes_a_pixel));
   }
 }
 

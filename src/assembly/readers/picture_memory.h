@@ -12,8 +12,11 @@ namespace quirefold {
 
 // What a picture of `width` × `height` takes while it is decoded and
 // stored, at most: the decoder's planes, our samples and the encodings
-// made of them (measured on HEIF, WebP and JPEG XL, 8 and 16 bits).
-std::uint64_t picture_memory(std::uint64_t width, std::uint64_t height);
+// made of them (measured on HEIF, WebP and JPEG XL, 8 and 16 bits), or
+// `bytes_a_pixel` where its decoder knows better.
+inline constexpr std::uint64_t picture_bytes_a_pixel = 15;
+std::uint64_t picture_memory(std::uint64_t width, std::uint64_t height,
+                             std::uint64_t bytes_a_pixel = picture_bytes_a_pixel);
 
 // Called on this thread with the bytes of each picture decoded, from now
 // until it ends; it may wait, or throw to stop the decoding.
@@ -25,7 +28,8 @@ class picture_memory_claim {
   picture_memory_claim& operator=(const picture_memory_claim&) = delete;
 
  private:
-  friend void claim_picture_memory(std::uint64_t width, std::uint64_t height);
+  friend void claim_picture_memory(std::uint64_t width, std::uint64_t height,
+                                   std::uint64_t bytes_a_pixel);
   std::function<void(std::uint64_t)> claim_;
   picture_memory_claim* outer_;
 };
@@ -33,6 +37,7 @@ class picture_memory_claim {
 // Tells this thread's claim, where it has one, what a picture of
 // `width` × `height` will take. Every decoder calls it (through
 // check_picture_size) before it decodes.
-void claim_picture_memory(std::uint64_t width, std::uint64_t height);
+void claim_picture_memory(std::uint64_t width, std::uint64_t height,
+                          std::uint64_t bytes_a_pixel = picture_bytes_a_pixel);
 
 }  // namespace quirefold

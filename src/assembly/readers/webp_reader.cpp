@@ -108,7 +108,6 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
   decoded_picture picture;
   picture.width = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
   picture.height = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
-  check_picture_size(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
   const std::span<const unsigned char> icc = chunk(demux.get(), "ICCP");
   picture.icc.assign(icc.begin(), icc.end());
   const std::span<const unsigned char> exif = chunk(demux.get(), "EXIF");
@@ -131,6 +130,12 @@ decoded_picture decode_webp(std::span<const unsigned char> file) {
   picture.lossless = features.format == 2;
 
   const bool animated = (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0;
+  // A lossy picture without alpha is decoded straight into its samples,
+  // and takes a third of what other pictures do (4.2 bytes a pixel by
+  // heaptrack on a photo of 4 megapixels; 8 to 10 with alpha or lossless).
+  const bool plain = !animated && !features.has_alpha && !picture.lossless;
+  check_picture_size(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+                     plain ? 6 : 12);
   const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   if (!animated && !features.has_alpha) {
     // Straight into the colour samples: a second buffer of the picture's
