@@ -84,6 +84,13 @@ const regression_case cases[] = {
      "an AVIF whose colour box names primaries H.273 reserves: libheif 1.15 refuses the code "
      "point and leaves the profile it allocated (LeakSanitizer: 52 bytes under "
      "heif_image_handle_get_nclx_color_profile); the picture is now read as unmarked"},
+    {"avif_nclx_refused_while_decoding.avif",
+     "an AVIF whose AV1 stream states colour code points libheif 1.15 refuses while it "
+     "decodes: its AV1 plugin loses the picture it began (LeakSanitizer: 28 KiB under "
+     "heif_image_create and dav1d), a leak of the library's, suppressed by name"},
+    {"avif_stream_dav1d_refuses.avif",
+     "an AVIF whose AV1 stream dav1d refuses: 40 bytes of dav1d's lost by libheif's plugin "
+     "(LeakSanitizer), suppressed by name"},
     {"bmp_taller_than_65536_pixels.bmp",
      "218 bytes of BMP of 6 x 65540 pixels: bound as an image that MuPDF then refuses to draw "
      "(\"image is too high\")"},
@@ -127,6 +134,10 @@ const regression_case cases[] = {
     {"pam_header_before_a_pdf.pam",
      "a PAM header followed by a PDF, on which a fork-mode run reported a leak; run alone, "
      "under LeakSanitizer or valgrind, it leaks nothing: kept until the leak is found again"},
+    {"pam_16_bit_cut_off.pam",
+     "a PAM of 16-bit samples whose pixel data is cut off, on which a fork-mode run reported a "
+     "leak; run alone, under LeakSanitizer, it leaks nothing: kept until the leak is found "
+     "again"},
     {"pbm_then_unended_pam_header.pbm",
      "a bitmap followed by a PAM header that ends without a line break: our reader leaves "
      "the file to MuPDF, whose PAM header reading runs past the end of the data"},
