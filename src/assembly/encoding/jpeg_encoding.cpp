@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -98,12 +99,17 @@ bool run_decoder(jpeg_decompress_struct& info, jpeg_failure& failure,
     const unsigned char* source = samples + info.output_scanline * row_bytes;
     JSAMPROW rows[] = {row};
     jpeg_read_scanlines(&info, rows, 1);
-    long long sum = 0;
-    for (size_t i = 0; i < row_bytes; ++i) {
-      const int difference = int{row[i]} - int{source[i]};
-      sum += difference * difference;
+    // In runs whose sum fits an int, which the compiler does many at once.
+    constexpr size_t run = 16384;  // 16384 * 255 * 255 < 2^31
+    for (size_t start = 0; start < row_bytes; start += run) {
+      const size_t end = std::min(row_bytes, start + run);
+      int sum = 0;
+      for (size_t i = start; i < end; ++i) {
+        const int difference = int{row[i]} - int{source[i]};
+        sum += difference * difference;
+      }
+      *squares += static_cast<double>(sum);
     }
-    *squares += static_cast<double>(sum);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
