@@ -159,7 +159,6 @@ void put_segment_header(std::vector<unsigned char>& out, std::uint32_t number, s
 
 constexpr std::uint8_t page_information = 48;
 constexpr std::uint8_t immediate_lossless_generic_region = 39;
-constexpr std::uint8_t end_of_page = 49;
 
 // The rows with the bits past the width cleared and two zero bytes after
 // each, so that the context windows read white outside the picture as the
@@ -312,8 +311,8 @@ std::vector<unsigned char> encode_jbig2_generic(std::span<const unsigned char> r
   for (int i = 0; i < 4; ++i) {
     out[length_at + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
   }
-
-  put_segment_header(out, 2, end_of_page, 0);
+  // No end of page: a PDF's JBIG2 streams leave it out, and poppler calls
+  // one an unknown segment; the end of the stream ends the page.
   return out;
 }
 
