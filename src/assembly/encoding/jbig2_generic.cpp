@@ -59,8 +59,8 @@ class mq_encoder {
         c_ += e.qe;
         return;
       }
-      // The smaller interval goes to the symbol coded where the MPS's
-      // share has fallen below the LPS's.
+      // Where the MPS's share has fallen below the LPS's, the two swap,
+      // so that the likelier symbol keeps the larger share.
       if (a_ < e.qe) {
         a_ = e.qe;
       } else {
