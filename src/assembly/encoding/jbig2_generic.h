@@ -12,10 +12,14 @@
 namespace quirefold {
 
 // A PDF JBIG2Decode stream (the embedded organisation: a page information
-// segment, one immediate lossless generic region, the end of the page) of
-// `height` rows of `width` pixels, each row `stride` bytes from the one
-// before, most significant bit first, 1 for black as JBIG2 has it. Empty
-// where this build has no coder.
+// segment and one immediate lossless generic region, no JBIG2Globals; no
+// end-of-page segment, which PDF streams leave out) of `height` rows of
+// `width` pixels, each row `stride` bytes from the one before, most
+// significant bit first, 1 for black as JBIG2 has it; the bits past the
+// width are ignored. Drawn from an image XObject with /Filter /JBIG2Decode,
+// /ColorSpace /DeviceGray and /BitsPerComponent 1, black shows black with
+// the default /Decode. Empty for a picture without pixels; throws
+// std::invalid_argument where `rows` is shorter than the picture.
 std::vector<unsigned char> encode_jbig2_generic(std::span<const unsigned char> rows, int width,
                                                 int height, std::size_t stride);
 
