@@ -104,6 +104,9 @@ const regression_case cases[] = {
     {"gif_huge_canvas.gif",
      "107 bytes of GIF that declare a 26118 x 11059 pixel screen: decoding takes 10 s and "
      "1.4 GB (40 s under AddressSanitizer)"},
+    {"heic_grid_of_65535_by_65535_pixels.heic",
+     "932 bytes of HEIF whose grid of one 6 x 4 tile states an output of 65535 x 65535 "
+     "pixels: libheif 1.15 allocated 4 GB for it (libFuzzer: out of memory)"},
     {"j2k_taller_than_4800_widths.j2k",
      "a JPEG 2000 codestream of 6 x 131076 pixels: scaled to the largest page its width is "
      "0.66 pt, which MuPDF reads back as a 1 x 1 pt page"},

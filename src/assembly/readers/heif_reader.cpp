@@ -202,6 +202,111 @@ bool coded_grey(iso::bytes file) {
   return false;
 }
 
+// The type of `item` ('infe' in 'iinf', versions 2 and 3); empty where it
+// is not stated.
+std::string_view item_type(iso::bytes meta_children, std::uint64_t item) {
+  using iso::big_endian;
+  using iso::has;
+  const iso::bytes iinf = iso::boxes(meta_children).find("iinf");
+  if (!has(iinf, 0, 4)) {
+    return {};
+  }
+  iso::boxes entries(iinf.subspan(iinf[0] == 0 ? 6 : 8));
+  std::array<char, 4> type{};
+  iso::bytes body;
+  while (entries.next(type, body)) {
+    if (std::string_view(type.data(), 4) != "infe" || !has(body, 0, 1) || body[0] < 2) {
+      continue;
+    }
+    const std::size_t id_size = body[0] == 2 ? 2 : 4;
+    if (has(body, 4, id_size + 6) && big_endian(body, 4, id_size) == item) {
+      return {reinterpret_cast<const char*>(body.data()) + 4 + id_size + 2, 4};
+    }
+  }
+  return {};
+}
+
+// The first extent of `item`'s data, in the file or in 'idat' ('iloc''s
+// construction methods 0 and 1); empty where it is neither.
+iso::bytes item_data(iso::bytes file, iso::bytes meta_children, std::uint64_t item) {
+  using iso::big_endian;
+  using iso::has;
+  const iso::bytes iloc = iso::boxes(meta_children).find("iloc");
+  if (!has(iloc, 0, 6)) {
+    return {};
+  }
+  const int version = iloc[0];
+  const std::size_t offset_size = iloc[4] >> 4;
+  const std::size_t length_size = iloc[4] & 15;
+  const std::size_t base_size = iloc[5] >> 4;
+  const std::size_t index_size = version >= 1 ? iloc[5] & 15 : 0;
+  const std::size_t id_size = version < 2 ? 2 : 4;
+  if (!has(iloc, 6, id_size)) {
+    return {};
+  }
+  const std::uint64_t count = big_endian(iloc, 6, id_size);
+  std::size_t at = 6 + id_size;
+  for (std::uint64_t n = 0; n < count; ++n) {
+    const std::size_t method_size = version >= 1 ? 2 : 0;
+    if (!has(iloc, at, id_size + method_size + 2 + base_size + 2)) {
+      return {};
+    }
+    const std::uint64_t id = big_endian(iloc, at, id_size);
+    at += id_size;
+    const std::uint64_t method = method_size != 0 ? big_endian(iloc, at, 2) & 15 : 0;
+    at += method_size + 2;
+    const std::uint64_t base = big_endian(iloc, at, base_size);
+    at += base_size;
+    const std::uint64_t extents = big_endian(iloc, at, 2);
+    at += 2;
+    const std::size_t extent_size = index_size + offset_size + length_size;
+    if (id == item && extents > 0 && has(iloc, at, extent_size)) {
+      const std::uint64_t offset = base + big_endian(iloc, at + index_size, offset_size);
+      const std::uint64_t length = big_endian(iloc, at + index_size + offset_size, length_size);
+      const iso::bytes from = method == 0   ? file
+                              : method == 1 ? iso::boxes(meta_children).find("idat")
+                                            : iso::bytes{};
+      if (offset > from.size() || length > from.size() - offset) {
+        return {};
+      }
+      return from.subspan(offset, length);
+    }
+    if (extents >
+        (iloc.size() - std::min(at, iloc.size())) / std::max<std::size_t>(1, extent_size)) {
+      return {};
+    }
+    at += extents * extent_size;
+  }
+  return {};
+}
+
+// Refuses a grid that states more pixels than may be decoded: libheif
+// 1.15 takes its size from the grid's own data, past the item's stated
+// size, and would allocate 65535 × 65535 pixels for a file of 900 bytes.
+void check_grid_size(iso::bytes file) {
+  const iso::bytes meta = iso::boxes(file).find("meta");
+  if (!iso::has(meta, 0, 4)) {
+    return;
+  }
+  const iso::bytes children = meta.subspan(4);
+  const iso::bytes pitm = iso::boxes(children).find("pitm");
+  const std::size_t id_size = iso::has(pitm, 0, 1) && pitm[0] != 0 ? 4 : 2;
+  if (!iso::has(pitm, 4, id_size)) {
+    return;
+  }
+  const std::uint64_t item = iso::big_endian(pitm, 4, id_size);
+  if (item_type(children, item) != "grid") {
+    return;
+  }
+  // ImageGrid: version, flags (bit 0: 32-bit sizes), rows and columns
+  // less one, then the output's width and height.
+  const iso::bytes grid = item_data(file, children, item);
+  const std::size_t field = iso::has(grid, 1, 1) && (grid[1] & 1) != 0 ? 4 : 2;
+  if (iso::has(grid, 4, 2 * field)) {
+    check_pixel_count(iso::big_endian(grid, 4, field), iso::big_endian(grid, 4 + field, field));
+  }
+}
+
 // The EXIF block of the primary picture, without the offset to its TIFF
 // header that HEIF puts first; empty where there is none.
 std::vector<unsigned char> primary_exif(const heif_image_handle* handle) {
@@ -247,6 +352,7 @@ decoded_picture decode_heif(std::span<const unsigned char> file) {
   check(heif_context_get_primary_image_handle(context.get(), &raw_handle));
   const heif_owner<heif_image_handle> handle(raw_handle);
 
+  check_grid_size(file);
   decoded_picture picture;
   check_picture_size(static_cast<unsigned>(heif_image_handle_get_width(handle.get())),
                      static_cast<unsigned>(heif_image_handle_get_height(handle.get())));
