@@ -177,27 +177,39 @@ std::optional<bool> grey_configuration(iso::bytes meta_children, std::uint64_t i
   return std::nullopt;
 }
 
-// Whether the primary picture is coded as grey alone (HEVC's
-// chroma_format_idc 0, AV1's mono_chrome), which libheif 1.15 does not
-// say.
-bool coded_grey(iso::bytes file) {
+// The primary item of a file's 'meta' box, and the box's children; an
+// item of 0 where it names none.
+struct primary_item {
+  iso::bytes meta_children;
+  std::uint64_t item = 0;
+};
+
+primary_item find_primary_item(iso::bytes file) {
   const iso::bytes meta = iso::boxes(file).find("meta");
   if (!iso::has(meta, 0, 4)) {
-    return false;
+    return {};
   }
   const iso::bytes children = meta.subspan(4);
   const iso::bytes pitm = iso::boxes(children).find("pitm");
   const std::size_t id_size = iso::has(pitm, 0, 1) && pitm[0] != 0 ? 4 : 2;
   if (!iso::has(pitm, 4, id_size)) {
-    return false;
+    return {};
   }
-  std::uint64_t item = iso::big_endian(pitm, 4, id_size);
+  return {children, iso::big_endian(pitm, 4, id_size)};
+}
+
+// Whether the primary picture is coded as grey alone (HEVC's
+// chroma_format_idc 0, AV1's mono_chrome), which libheif 1.15 does not
+// say.
+bool coded_grey(iso::bytes file) {
+  const primary_item primary = find_primary_item(file);
+  std::uint64_t item = primary.item;
   // A grid (as libheif writes pictures of odd sizes) is coded in its tiles.
   for (int depth = 0; depth < 4 && item != 0; ++depth) {
-    if (const std::optional<bool> grey = grey_configuration(children, item)) {
+    if (const std::optional<bool> grey = grey_configuration(primary.meta_children, item)) {
       return *grey;
     }
-    item = first_derived_from(children, item);
+    item = first_derived_from(primary.meta_children, item);
   }
   return false;
 }
@@ -284,23 +296,13 @@ iso::bytes item_data(iso::bytes file, iso::bytes meta_children, std::uint64_t it
 // 1.15 takes its size from the grid's own data, past the item's stated
 // size, and would allocate 65535 × 65535 pixels for a file of 900 bytes.
 void check_grid_size(iso::bytes file) {
-  const iso::bytes meta = iso::boxes(file).find("meta");
-  if (!iso::has(meta, 0, 4)) {
-    return;
-  }
-  const iso::bytes children = meta.subspan(4);
-  const iso::bytes pitm = iso::boxes(children).find("pitm");
-  const std::size_t id_size = iso::has(pitm, 0, 1) && pitm[0] != 0 ? 4 : 2;
-  if (!iso::has(pitm, 4, id_size)) {
-    return;
-  }
-  const std::uint64_t item = iso::big_endian(pitm, 4, id_size);
-  if (item_type(children, item) != "grid") {
+  const primary_item primary = find_primary_item(file);
+  if (primary.item == 0 || item_type(primary.meta_children, primary.item) != "grid") {
     return;
   }
   // ImageGrid: version, flags (bit 0: 32-bit sizes), rows and columns
   // less one, then the output's width and height.
-  const iso::bytes grid = item_data(file, children, item);
+  const iso::bytes grid = item_data(file, primary.meta_children, primary.item);
   const std::size_t field = iso::has(grid, 1, 1) && (grid[1] & 1) != 0 ? 4 : 2;
   if (iso::has(grid, 4, 2 * field)) {
     check_pixel_count(iso::big_endian(grid, 4, field), iso::big_endian(grid, 4 + field, field));
