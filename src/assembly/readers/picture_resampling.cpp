@@ -130,4 +130,60 @@ std::vector<unsigned char> area_average(std::span<const unsigned char> samples, 
   return result;
 }
 
+std::vector<unsigned char> rotated_samples(std::span<const unsigned char> samples, pixel_size size,
+                                           int channels, double degrees, bool linear,
+                                           unsigned char fill) {
+  const std::array<float, 256>& to_linear = linear_of_srgb();
+  const std::vector<unsigned char>& to_srgb = srgb_of_linear_table();
+  const auto step = static_cast<size_t>(channels);
+  const size_t row = static_cast<size_t>(size.width) * step;
+  std::vector<unsigned char> result(row * static_cast<size_t>(size.height));
+  const double radians = degrees * 3.14159265358979323846 / 180.0;
+  const double cosine = std::cos(radians);
+  const double sine = std::sin(radians);
+  const double centre_x = size.width / 2.0;
+  const double centre_y = size.height / 2.0;
+  const float outside = linear ? to_linear[fill] : fill / 255.0f;
+  std::vector<float> sum(step);
+  for (int y = 0; y < size.height; ++y) {
+    unsigned char* out = result.data() + static_cast<size_t>(y) * row;
+    // Each output pixel's centre, turned back onto the source.
+    const double dy = y + 0.5 - centre_y;
+    for (int x = 0; x < size.width; ++x) {
+      const double dx = x + 0.5 - centre_x;
+      const double from_x = cosine * dx + sine * dy + centre_x - 0.5;
+      const double from_y = -sine * dx + cosine * dy + centre_y - 0.5;
+      const int left = static_cast<int>(std::floor(from_x));
+      const int top = static_cast<int>(std::floor(from_y));
+      const auto across = static_cast<float>(from_x - left);
+      const auto down = static_cast<float>(from_y - top);
+      std::fill(sum.begin(), sum.end(), 0.0f);
+      for (int corner = 0; corner < 4; ++corner) {
+        const int at_x = left + (corner & 1);
+        const int at_y = top + (corner >> 1);
+        const float weight =
+            ((corner & 1) != 0 ? across : 1 - across) * ((corner >> 1) != 0 ? down : 1 - down);
+        if (at_x < 0 || at_y < 0 || at_x >= size.width || at_y >= size.height) {
+          for (size_t c = 0; c < step; ++c) {
+            sum[c] += weight * outside;
+          }
+          continue;
+        }
+        const unsigned char* pixel =
+            samples.data() + static_cast<size_t>(at_y) * row + static_cast<size_t>(at_x) * step;
+        for (size_t c = 0; c < step; ++c) {
+          sum[c] += weight * (linear ? to_linear[pixel[c]] : pixel[c] / 255.0f);
+        }
+      }
+      for (size_t c = 0; c < step; ++c) {
+        const float value = std::clamp(sum[c], 0.0f, 1.0f);
+        out[static_cast<size_t>(x) * step + c] =
+            linear ? to_srgb[static_cast<size_t>(std::lround(value * linear_steps))]
+                   : static_cast<unsigned char>(std::lround(value * 255.0f));
+      }
+    }
+  }
+  return result;
+}
+
 }  // namespace quirefold

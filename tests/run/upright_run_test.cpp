@@ -1,0 +1,256 @@
+// Runs with --rotate-pages and --deskew: pages of known text (Chinese,
+// English, both mixed) drawn here, turned by quarters and askew, are bound
+// and read back. Each page must come out upright (Tesseract reads its text
+// within a small error rate off the page as a reader shows it, /Rotate
+// applied) and straight (Leptonica finds at most 0.2 degrees of skew left);
+// a page without text stays as it was; a JPEG only turned keeps its bytes.
+
+#include "assembly/pdf/pdf_objects.h"
+#include "assembly/recognition/text_recognition.h"
+#include "assembly/recognition/upright_analysis.h"
+#include "assembly/run/pdf_assembly.h"
+#include "platform/language_data.h"
+
+#include "support.h"
+#include "text_pages.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace quirefold::testing {
+namespace {
+
+// `page` turned `degrees` clockwise about its centre, white brought in,
+// then `quarter_turns` clockwise, as a scanner fed it askew and sideways.
+QImage fed_askew(const QImage& page, int quarter_turns, double degrees) {
+  QImage askew = blank_page(page.width(), page.height());
+  {
+    QPainter painter(&askew);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(page.width() / 2.0, page.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-page.width() / 2.0, -page.height() / 2.0);
+    painter.drawImage(0, 0, page);
+  }
+  QImage turned = askew.transformed(QTransform().rotate(90.0 * quarter_turns));
+  turned.setDotsPerMeterX(page.dotsPerMeterX());
+  turned.setDotsPerMeterY(page.dotsPerMeterY());
+  return turned.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// `block` in the middle of a square page as wide, so that it stays on the
+// page at every turn and skew.
+QImage on_square(const QImage& block) {
+  QImage page = blank_page(block.width(), block.width());
+  QPainter painter(&page);
+  painter.drawImage(0, (page.height() - block.height()) / 2, block);
+  return page;
+}
+
+// Page `number` of `doc` as a reader shows it, in grey at `dots` per inch.
+grey_picture shown_page(pdf_document* doc, int number, int dots) {
+  const page_owner page(mupdf_call([&](fz_context* ctx) {
+    return reinterpret_cast<fz_page*>(pdf_load_page(ctx, doc, number));
+  }));
+  const float scale = static_cast<float>(dots) / 72.0f;
+  const pixmap_owner pixmap(mupdf_call([&](fz_context* ctx) {
+    return fz_new_pixmap_from_page(ctx, page.get(), fz_scale(scale, scale), fz_device_gray(ctx), 0);
+  }));
+  grey_picture picture;
+  picture.width = pixmap->w;
+  picture.height = pixmap->h;
+  picture.resolution = dots;
+  picture.pixels.resize(static_cast<size_t>(pixmap->w) * static_cast<size_t>(pixmap->h));
+  for (int y = 0; y < pixmap->h; ++y) {
+    std::copy_n(pixmap->samples + static_cast<ptrdiff_t>(y) * pixmap->stride, pixmap->w,
+                picture.pixels.begin() + static_cast<ptrdiff_t>(y) * pixmap->w);
+  }
+  return picture;
+}
+
+// What Tesseract reads off `picture`, a line a line.
+QString read_text(const grey_picture& picture, const QString& languages) {
+  text_recognizer recognizer(languages, language_data_folder());
+  QString text;
+  for (const recognised_line& line : recognizer.recognise(picture, [] { return false; })) {
+    for (const recognised_word& word : line.words) {
+      text += QString::fromUcs4(word.codes.data(), static_cast<qsizetype>(word.codes.size()));
+      text += QLatin1Char(' ');
+    }
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+int page_rotation(pdf_document* doc, int number) {
+  pdf_obj* const page =
+      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, number); });
+  return pdf::get_int(page, PDF_NAME(Rotate));
+}
+
+run_options put_right(bool rotate, bool deskew) {
+  run_options options;
+  options.rotate_pages = rotate;
+  options.deskew = deskew;
+  return options;
+}
+
+void bind(const QString& folder, const QString& output, const run_options& options) {
+  run_progress progress;
+  bind_folder(folder, output, progress, options);
+}
+
+struct upright_case {
+  const char* name;
+  const QStringList* lines;
+  const char* family;
+  int quarter_turns;  // clockwise, as fed
+  double degrees;     // clockwise, as fed
+  double most_errors;
+};
+
+const upright_case cases[] = {
+    {"chinese_upright_askew", &chinese, "Noto Sans CJK SC", 0, 0.3, 0.05},
+    {"chinese_quarter", &chinese, "Noto Sans CJK SC", 1, -2.5, 0.05},
+    {"chinese_upside_down", &chinese, "Noto Serif CJK SC", 2, 7.0, 0.05},
+    {"chinese_three_quarters", &chinese, "Noto Sans CJK SC", 3, -12.0, 0.05},
+    {"english_quarter", &english, "Noto Serif", 1, 4.0, 0.05},
+    {"english_upside_down", &english, "Noto Sans", 2, -0.6, 0.05},
+    {"english_three_quarters", &english, "Noto Serif", 3, 11.0, 0.05},
+    {"mixed_upside_down", &mixed, "Noto Sans CJK SC", 2, -5.0, 0.05},
+    {"mixed_quarter", &mixed, "Noto Sans CJK SC", 1, 1.2, 0.05},
+};
+
+class upright_run : public ::testing::TestWithParam<int> {};
+
+TEST_P(upright_run, comes_out_upright_and_straight) {
+  const upright_case& c = cases[GetParam()];
+  text_page page = horizontal_page(*c.lines, QString::fromLatin1(c.family));
+  page.image = on_square(page.image);
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  save_image(fed_askew(page.image, c.quarter_turns, c.degrees), pics + QStringLiteral("/1.png"),
+             "PNG");
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  bind(pics, output, put_right(true, true));
+
+  const pdf_owner doc = open_pdf_file(output);
+  EXPECT_EQ(page_rotation(doc.get(), 0), (4 - c.quarter_turns) % 4 * 90);
+  const grey_picture shown = shown_page(doc.get(), 0, dpi);
+  const QString read = read_text(shown, QString::fromLatin1(default_recognition_languages));
+  const double errors = error_rate(page.text, read);
+  EXPECT_LE(errors, c.most_errors) << read.toStdString();
+  const skew_reading left = find_skew(shown);
+  EXPECT_LE(std::abs(left.degrees), 0.2) << "confidence " << left.confidence;
+  std::printf("[ measured ] %s: error rate %.4f, skew left %.3f degrees\n", c.name, errors,
+              left.degrees);
+}
+
+INSTANTIATE_TEST_SUITE_P(pages, upright_run,
+                         ::testing::Range(0, static_cast<int>(std::size(cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(cases[info.param].name);
+                         });
+
+// A page without text keeps every byte it has without the options: a
+// photo-like pattern, noise and a blank page alike.
+TEST(upright, pages_without_text_stay_as_they_are) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  save_image(test_pattern(800, 1100), pics + QStringLiteral("/1.png"), "PNG");
+  save_image(noise_image(600), pics + QStringLiteral("/2.jpg"), "JPEG", 90);
+  save_image(blank_page(800, 1100), pics + QStringLiteral("/3.png"), "PNG");
+  const QString plain = dir.file(QStringLiteral("plain.pdf"));
+  const QString put = dir.file(QStringLiteral("put.pdf"));
+  bind(pics, plain, run_options{});
+  bind(pics, put, put_right(true, true));
+  EXPECT_EQ(read_bytes(plain), read_bytes(put));
+}
+
+// Turned by /Rotate alone, a JPEG is carried byte for byte; a level page
+// is not drawn again.
+TEST(upright, a_jpeg_only_turned_keeps_its_bytes) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  const text_page page = horizontal_page(english, QStringLiteral("Noto Serif"));
+  save_image(fed_askew(on_square(page.image), 2, 0), pics + QStringLiteral("/1.jpg"), "JPEG", 90);
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  bind(pics, output, put_right(true, true));
+  const pdf_owner doc = open_pdf_file(output);
+  EXPECT_EQ(page_rotation(doc.get(), 0), 180);
+  const std::vector<pdf_image> images = pdf_images(doc.get());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].filter, "DCTDecode");
+  EXPECT_EQ(images[0].raw, read_bytes(pics + QStringLiteral("/1.jpg")));
+}
+
+// How each kind of picture is stored once drawn straight: a JPEG as a JPEG,
+// a lossless grey picture exactly, two levels as two levels; each the
+// same size as before.
+struct stored_case {
+  const char* name;
+  const char* format;
+  QImage::Format pixels;
+  const char* filter;
+  int bits;
+};
+
+const stored_case stored_cases[] = {
+    {"jpeg", "JPEG", QImage::Format_Grayscale8, "DCTDecode", 8},
+    {"grey_png", "PNG", QImage::Format_Grayscale8, "FlateDecode", 8},
+    {"colour_png", "PNG", QImage::Format_RGB888, "FlateDecode", 8},
+    {"two_level_png", "PNG", QImage::Format_Mono, "FlateDecode", 1},
+};
+
+class upright_storage : public ::testing::TestWithParam<int> {};
+
+TEST_P(upright_storage, straightened_as_its_kind_is_stored) {
+  const stored_case& c = stored_cases[GetParam()];
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  const text_page page = horizontal_page(english, QStringLiteral("Noto Sans"));
+  const QImage fed = fed_askew(on_square(page.image), 0, 3.0).convertToFormat(c.pixels);
+  save_image(fed, pics + QStringLiteral("/1.") + QString::fromLatin1(c.format).toLower(), c.format,
+             90);
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  bind(pics, output, put_right(false, true));
+  const pdf_owner doc = open_pdf_file(output);
+  const std::vector<pdf_image> images = pdf_images(doc.get());
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].filter, c.filter);
+  EXPECT_EQ(images[0].bits_per_component, c.bits);
+  EXPECT_EQ(images[0].width, fed.width());
+  EXPECT_EQ(images[0].height, fed.height());
+  const skew_reading left = find_skew(shown_page(doc.get(), 0, 150));
+  EXPECT_LE(std::abs(left.degrees), 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, upright_storage,
+                         ::testing::Range(0, static_cast<int>(std::size(stored_cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(stored_cases[info.param].name);
+                         });
+
+// With --ocr, the text layer lies on the page as it is turned and
+// straightened: MuPDF reads it back right.
+TEST(upright, the_text_layer_lies_on_the_page_put_right) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  const text_page page = horizontal_page(mixed, QStringLiteral("Noto Sans CJK SC"));
+  save_image(fed_askew(on_square(page.image), 1, -3.0), pics + QStringLiteral("/1.png"), "PNG");
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  run_options options = put_right(true, true);
+  options.recognition_languages = QString::fromLatin1(default_recognition_languages);
+  bind(pics, output, options);
+  const QString read = mupdf_text(output, 0);
+  EXPECT_LE(error_rate(page.text, read), 0.05) << read.toStdString();
+}
+
+}  // namespace
+}  // namespace quirefold::testing
