@@ -6,16 +6,14 @@
 // a page without text stays as it was; a JPEG only turned keeps its bytes.
 
 #include "assembly/pdf/pdf_objects.h"
-#include "assembly/recognition/text_recognition.h"
 #include "assembly/recognition/upright_analysis.h"
 #include "assembly/run/pdf_assembly.h"
-#include "platform/language_data.h"
 
 #include "support.h"
 #include "text_pages.h"
+#include "upright_pages.h"
 
 #include <QPainter>
-#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -25,74 +23,6 @@
 
 namespace quirefold::testing {
 namespace {
-
-// `page` turned `degrees` clockwise about its centre, white brought in,
-// then `quarter_turns` clockwise, as a scanner fed it askew and sideways.
-QImage fed_askew(const QImage& page, int quarter_turns, double degrees) {
-  QImage askew = blank_page(page.width(), page.height());
-  {
-    QPainter painter(&askew);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(page.width() / 2.0, page.height() / 2.0);
-    painter.rotate(degrees);
-    painter.translate(-page.width() / 2.0, -page.height() / 2.0);
-    painter.drawImage(0, 0, page);
-  }
-  QImage turned = askew.transformed(QTransform().rotate(90.0 * quarter_turns));
-  turned.setDotsPerMeterX(page.dotsPerMeterX());
-  turned.setDotsPerMeterY(page.dotsPerMeterY());
-  return turned.convertToFormat(QImage::Format_Grayscale8);
-}
-
-// `block` in the middle of a square page as wide, so that it stays on the
-// page at every turn and skew.
-QImage on_square(const QImage& block) {
-  QImage page = blank_page(block.width(), block.width());
-  QPainter painter(&page);
-  painter.drawImage(0, (page.height() - block.height()) / 2, block);
-  return page;
-}
-
-// Page `number` of `doc` as a reader shows it, in grey at `dots` per inch.
-grey_picture shown_page(pdf_document* doc, int number, int dots) {
-  const page_owner page(mupdf_call([&](fz_context* ctx) {
-    return reinterpret_cast<fz_page*>(pdf_load_page(ctx, doc, number));
-  }));
-  const float scale = static_cast<float>(dots) / 72.0f;
-  const pixmap_owner pixmap(mupdf_call([&](fz_context* ctx) {
-    return fz_new_pixmap_from_page(ctx, page.get(), fz_scale(scale, scale), fz_device_gray(ctx), 0);
-  }));
-  grey_picture picture;
-  picture.width = pixmap->w;
-  picture.height = pixmap->h;
-  picture.resolution = dots;
-  picture.pixels.resize(static_cast<size_t>(pixmap->w) * static_cast<size_t>(pixmap->h));
-  for (int y = 0; y < pixmap->h; ++y) {
-    std::copy_n(pixmap->samples + static_cast<ptrdiff_t>(y) * pixmap->stride, pixmap->w,
-                picture.pixels.begin() + static_cast<ptrdiff_t>(y) * pixmap->w);
-  }
-  return picture;
-}
-
-// What Tesseract reads off `picture`, a line a line.
-QString read_text(const grey_picture& picture, const QString& languages) {
-  text_recognizer recognizer(languages, language_data_folder());
-  QString text;
-  for (const recognised_line& line : recognizer.recognise(picture, [] { return false; })) {
-    for (const recognised_word& word : line.words) {
-      text += QString::fromUcs4(word.codes.data(), static_cast<qsizetype>(word.codes.size()));
-      text += QLatin1Char(' ');
-    }
-    text += QLatin1Char('\n');
-  }
-  return text;
-}
-
-int page_rotation(pdf_document* doc, int number) {
-  pdf_obj* const page =
-      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, number); });
-  return pdf::get_int(page, PDF_NAME(Rotate));
-}
 
 run_options put_right(bool rotate, bool deskew) {
   run_options options;

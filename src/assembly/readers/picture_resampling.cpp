@@ -133,7 +133,13 @@ std::vector<unsigned char> area_average(std::span<const unsigned char> samples, 
 std::vector<unsigned char> rotated_samples(std::span<const unsigned char> samples, pixel_size size,
                                            int channels, double degrees, bool linear,
                                            unsigned char fill) {
-  const std::array<float, 256>& to_linear = linear_of_srgb();
+  // One table whichever the light: no branch a sample.
+  std::array<float, 256> level = linear_of_srgb();
+  if (!linear) {
+    for (size_t i = 0; i < level.size(); ++i) {
+      level[i] = static_cast<float>(i) / 255.0f;
+    }
+  }
   const std::vector<unsigned char>& to_srgb = srgb_of_linear_table();
   const auto step = static_cast<size_t>(channels);
   const size_t row = static_cast<size_t>(size.width) * step;
@@ -143,13 +149,13 @@ std::vector<unsigned char> rotated_samples(std::span<const unsigned char> sample
   const double sine = std::sin(radians);
   const double centre_x = size.width / 2.0;
   const double centre_y = size.height / 2.0;
-  const float outside = linear ? to_linear[fill] : fill / 255.0f;
-  std::vector<float> sum(step);
+  const float outside = level[fill];
+  const unsigned char* const source = samples.data();
   for (int y = 0; y < size.height; ++y) {
     unsigned char* out = result.data() + static_cast<size_t>(y) * row;
     // Each output pixel's centre, turned back onto the source.
     const double dy = y + 0.5 - centre_y;
-    for (int x = 0; x < size.width; ++x) {
+    for (int x = 0; x < size.width; ++x, out += step) {
       const double dx = x + 0.5 - centre_x;
       const double from_x = cosine * dx + sine * dy + centre_x - 0.5;
       const double from_y = -sine * dx + cosine * dy + centre_y - 0.5;
@@ -157,29 +163,28 @@ std::vector<unsigned char> rotated_samples(std::span<const unsigned char> sample
       const int top = static_cast<int>(std::floor(from_y));
       const auto across = static_cast<float>(from_x - left);
       const auto down = static_cast<float>(from_y - top);
-      std::fill(sum.begin(), sum.end(), 0.0f);
+      const float weights[4] = {(1 - across) * (1 - down), across * (1 - down), (1 - across) * down,
+                                across * down};
+      const bool inside = left >= 0 && top >= 0 && left + 1 < size.width && top + 1 < size.height;
+      const unsigned char* corners[4] = {};
       for (int corner = 0; corner < 4; ++corner) {
         const int at_x = left + (corner & 1);
         const int at_y = top + (corner >> 1);
-        const float weight =
-            ((corner & 1) != 0 ? across : 1 - across) * ((corner >> 1) != 0 ? down : 1 - down);
-        if (at_x < 0 || at_y < 0 || at_x >= size.width || at_y >= size.height) {
-          for (size_t c = 0; c < step; ++c) {
-            sum[c] += weight * outside;
-          }
-          continue;
-        }
-        const unsigned char* pixel =
-            samples.data() + static_cast<size_t>(at_y) * row + static_cast<size_t>(at_x) * step;
-        for (size_t c = 0; c < step; ++c) {
-          sum[c] += weight * (linear ? to_linear[pixel[c]] : pixel[c] / 255.0f);
+        if (inside || (at_x >= 0 && at_y >= 0 && at_x < size.width && at_y < size.height)) {
+          corners[corner] =
+              source + static_cast<size_t>(at_y) * row + static_cast<size_t>(at_x) * step;
         }
       }
       for (size_t c = 0; c < step; ++c) {
-        const float value = std::clamp(sum[c], 0.0f, 1.0f);
-        out[static_cast<size_t>(x) * step + c] =
-            linear ? to_srgb[static_cast<size_t>(std::lround(value * linear_steps))]
-                   : static_cast<unsigned char>(std::lround(value * 255.0f));
+        float sum = 0.0f;
+        for (int corner = 0; corner < 4; ++corner) {
+          sum +=
+              weights[corner] * (corners[corner] != nullptr ? level[corners[corner][c]] : outside);
+        }
+        const float value = std::clamp(sum, 0.0f, 1.0f);
+        // Rounded by adding a half: lround takes a tenth of the time here.
+        out[c] = linear ? to_srgb[static_cast<size_t>(value * linear_steps + 0.5f)]
+                        : static_cast<unsigned char>(value * 255.0f + 0.5f);
       }
     }
   }

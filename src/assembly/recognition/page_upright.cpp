@@ -55,6 +55,18 @@ pdf_obj* page_picture(pdf_document* doc, int page_index) {
   return found;
 }
 
+// The dots per inch page `page_index` draws its picture of `width` ×
+// `height` pixels at: a PDF's image states none of its own.
+int drawn_resolution(pdf_document* doc, int page_index, int width, int height) {
+  pdf_obj* const page =
+      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, page_index); });
+  const fz_rect box = mupdf_call([&](fz_context* ctx) {
+    return pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+  });
+  const float points = std::max(box.x1 - box.x0, box.y1 - box.y0);
+  return points > 0 ? static_cast<int>(std::lround(std::max(width, height) / points * 72)) : 0;
+}
+
 // A picture's grey, as it is looked at: the short side looked_at_side at
 // most, its resolution scaled with it.
 grey_picture looked_at(const std::vector<unsigned char>& colour, pixel_size size, int channels,
@@ -307,7 +319,7 @@ void page_upright::add_pages(pdf_document* doc, int first, int end, const QStrin
               made->picture = pdf::number(ref);
               made->colour = std::move(plain.colour);
               made->size = {plain.width, plain.height};
-              made->resolution = image->xres;
+              made->resolution = drawn_resolution(doc, index, plain.width, plain.height);
               made->lossy = compressed != nullptr && (compressed->params.type == FZ_IMAGE_JPEG ||
                                                       compressed->params.type == FZ_IMAGE_JPX);
               made->two_level = to_grey_levels(made->colour, made->channels);

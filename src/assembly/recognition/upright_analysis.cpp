@@ -38,9 +38,12 @@ constexpr float least_detector_confidence = 15.0f;
 constexpr int clear_lead = 15;
 constexpr int least_winning_confidence = 50;
 
-// The band recognised at each turn: this share of the page's height, at
-// most, around the middle of its ink.
-constexpr double band_share = 0.16;
+// The band recognised at each turn: an inch of lines around the middle
+// of its ink, three or four lines of body text, and the middle of them,
+// this share of the page's width; enough to tell a turn, at a fraction of
+// the page's work.
+constexpr double band_inches = 1.0;
+constexpr double band_width_share = 0.6;
 
 struct pix_deleter {
   void operator()(PIX* pix) const { pixDestroy(&pix); }
@@ -142,14 +145,19 @@ int mean_word_confidence(tesseract::TessBaseAPI& engine) {
   return static_cast<int>(sum / count);
 }
 
-// The rows of `picture` from `top` to `bottom` - 1, at most.
-grey_picture rows_of(const grey_picture& picture, int top, int bottom) {
+// The rows of `picture` from `top` to `bottom` - 1, the middle
+// band_width_share of each.
+grey_picture middle_of_rows(const grey_picture& picture, int top, int bottom) {
   grey_picture band;
-  band.width = picture.width;
+  const int left = static_cast<int>(picture.width * (1 - band_width_share) / 2);
+  band.width = std::max(1, picture.width - 2 * left);
   band.height = std::max(0, bottom - top);
   band.resolution = picture.resolution;
-  const auto from = picture.pixels.begin() + static_cast<ptrdiff_t>(top) * picture.width;
-  band.pixels.assign(from, from + static_cast<ptrdiff_t>(band.height) * picture.width);
+  band.pixels.reserve(static_cast<size_t>(band.width) * static_cast<size_t>(band.height));
+  for (int y = top; y < bottom; ++y) {
+    const auto row = picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width + left;
+    band.pixels.insert(band.pixels.end(), row, row + band.width);
+  }
   return band;
 }
 
@@ -179,7 +187,7 @@ grey_picture middle_band(const grey_picture& picture) {
   if (first >= picture.height || most == 0) {
     return {};
   }
-  const int half = static_cast<int>(picture.height * band_share / 2);
+  const int half = static_cast<int>(picture.resolution * band_inches / 2);
   const int middle = (first + last) / 2;
   int top = std::max(first, middle - half);
   int bottom = std::min(last + 1, middle + half);
@@ -196,7 +204,7 @@ grey_picture middle_band(const grey_picture& picture) {
   };
   top = blank_near(top, -1);
   bottom = blank_near(bottom, 1);
-  return rows_of(picture, std::max(0, top - 4), std::min(picture.height, bottom + 4));
+  return middle_of_rows(picture, std::max(0, top - 4), std::min(picture.height, bottom + 4));
 }
 
 void set_image(tesseract::TessBaseAPI& engine, const grey_picture& picture) {
@@ -298,7 +306,12 @@ upright_finder::upright_finder(const QString& languages, const QString& folder)
     : detector_(loaded_engine(QStringLiteral("osd"), folder, tesseract::OEM_TESSERACT_ONLY)),
       reader_(loaded_engine(languages, folder, tesseract::OEM_LSTM_ONLY)) {
   detector_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-  reader_->SetPageSegMode(tesseract::PSM_AUTO);
+  // The band as one block of lines as the languages write them: found
+  // by itself, Tesseract turns lines it sees standing, and a sideways band
+  // would read as well as an upright one.
+  reader_->SetPageSegMode(languages.contains(QLatin1String("_vert"))
+                              ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT
+                              : tesseract::PSM_SINGLE_BLOCK);
 }
 
 upright_finder::~upright_finder() = default;
