@@ -303,9 +303,12 @@ skew_reading find_skew(const grey_picture& picture) {
 }
 
 upright_finder::upright_finder(const QString& languages, const QString& folder)
-    : detector_(loaded_engine(QStringLiteral("osd"), folder, tesseract::OEM_TESSERACT_ONLY)),
-      reader_(loaded_engine(languages, folder, tesseract::OEM_LSTM_ONLY)) {
-  detector_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    : reader_(loaded_engine(languages, folder, tesseract::OEM_LSTM_ONLY)) {
+  // Without the detector's data every page is told by reading.
+  if (QDir(folder).exists(QStringLiteral("osd.traineddata"))) {
+    detector_ = loaded_engine(QStringLiteral("osd"), folder, tesseract::OEM_TESSERACT_ONLY);
+    detector_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+  }
   // The band as one block of lines as the languages write them: found
   // by itself, Tesseract turns lines it sees standing, and a sideways band
   // would read as well as an upright one.
@@ -317,6 +320,9 @@ upright_finder::upright_finder(const QString& languages, const QString& folder)
 upright_finder::~upright_finder() = default;
 
 int upright_finder::detected_turns(const grey_picture& picture) {
+  if (detector_ == nullptr) {
+    return -1;
+  }
   set_image(*detector_, picture);
   int degrees = 0;
   float confidence = 0;

@@ -51,8 +51,8 @@ skew_reading find_skew(const grey_picture& picture);
 class upright_finder {
  public:
   // Reads the bands with `languages` (Tesseract's form) from `folder`,
-  // where the script detector's data is too; throws naming what could
-  // not be loaded.
+  // and detects the script with its osd where it has one; throws naming
+  // what could not be loaded.
   upright_finder(const QString& languages, const QString& folder);
   upright_finder(const upright_finder&) = delete;
   upright_finder& operator=(const upright_finder&) = delete;
@@ -71,7 +71,7 @@ class upright_finder {
   // text; -1 where it is not.
   int detected_turns(const grey_picture& picture);
 
-  std::unique_ptr<tesseract::TessBaseAPI> detector_;
+  std::unique_ptr<tesseract::TessBaseAPI> detector_;  // null: no osd
   std::unique_ptr<tesseract::TessBaseAPI> reader_;
 };
 
