@@ -29,9 +29,10 @@ QImage fed_askew(const QImage& page, int quarter_turns, double degrees) {
 }
 
 QImage on_square(const QImage& block) {
-  QImage page = blank_page(block.width(), block.width());
+  const int side = std::max(block.width(), block.height());
+  QImage page = blank_page(side, side);
   QPainter painter(&page);
-  painter.drawImage(0, (page.height() - block.height()) / 2, block);
+  painter.drawImage((side - block.width()) / 2, (side - block.height()) / 2, block);
   return page;
 }
 

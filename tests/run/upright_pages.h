@@ -15,7 +15,7 @@ namespace quirefold::testing {
 // then `quarter_turns` clockwise, in grey.
 QImage fed_askew(const QImage& page, int quarter_turns, double degrees);
 
-// `block` in the middle of a square page as wide, so that it stays on the
+// `block` in the middle of a square page as wide or as tall, so that it stays on the
 // page at every turn and skew.
 QImage on_square(const QImage& block);
 

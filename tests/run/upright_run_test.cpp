@@ -3,7 +3,8 @@
 // and read back. Each page must come out upright (Tesseract reads its text
 // within a small error rate off the page as a reader shows it, /Rotate
 // applied) and straight (Leptonica finds at most 0.2 degrees of skew left);
-// a page without text stays as it was; a JPEG only turned keeps its bytes.
+// a page without text stays as it was; a JPEG only turned keeps its bytes;
+// each option alone does its own part.
 
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/recognition/upright_analysis.h"
@@ -38,42 +39,60 @@ void bind(const QString& folder, const QString& output, const run_options& optio
 
 struct upright_case {
   const char* name;
-  const QStringList* lines;
-  const char* family;
-  int quarter_turns;  // clockwise, as fed
-  double degrees;     // clockwise, as fed
+  // Drawn only for the test that reads it: registering the tests draws
+  // nothing.
+  text_page (*page)();
+  const char* languages;  // of --ocr, which the turns are read with too
+  int quarter_turns;      // clockwise, as fed
+  double degrees;         // clockwise, as fed
   double most_errors;
 };
 
+text_page chinese_sans() { return horizontal_page(chinese, QStringLiteral("Noto Sans CJK SC")); }
+text_page chinese_serif() { return horizontal_page(chinese, QStringLiteral("Noto Serif CJK SC")); }
+text_page english_sans() { return horizontal_page(english, QStringLiteral("Noto Sans")); }
+text_page english_serif() { return horizontal_page(english, QStringLiteral("Noto Serif")); }
+text_page mixed_sans() { return horizontal_page(mixed, QStringLiteral("Noto Sans CJK SC")); }
+text_page vertical_serif() {
+  return vertical_page(poem + poem + poem, QStringLiteral("Noto Serif CJK SC"));
+}
+
 const upright_case cases[] = {
-    {"chinese_upright_askew", &chinese, "Noto Sans CJK SC", 0, 0.3, 0.05},
-    {"chinese_quarter", &chinese, "Noto Sans CJK SC", 1, -2.5, 0.05},
-    {"chinese_upside_down", &chinese, "Noto Serif CJK SC", 2, 7.0, 0.05},
-    {"chinese_three_quarters", &chinese, "Noto Sans CJK SC", 3, -12.0, 0.05},
-    {"english_quarter", &english, "Noto Serif", 1, 4.0, 0.05},
-    {"english_upside_down", &english, "Noto Sans", 2, -0.6, 0.05},
-    {"english_three_quarters", &english, "Noto Serif", 3, 11.0, 0.05},
-    {"mixed_upside_down", &mixed, "Noto Sans CJK SC", 2, -5.0, 0.05},
-    {"mixed_quarter", &mixed, "Noto Sans CJK SC", 1, 1.2, 0.05},
+    {"chinese_upright_askew", chinese_sans, "chi_sim+eng", 0, 0.3, 0.05},
+    {"chinese_quarter", chinese_sans, "chi_sim+eng", 1, -2.5, 0.05},
+    {"chinese_upside_down", chinese_serif, "chi_sim+eng", 2, 7.0, 0.05},
+    {"chinese_three_quarters", chinese_sans, "chi_sim+eng", 3, -12.0, 0.05},
+    {"english_quarter", english_serif, "chi_sim+eng", 1, 4.0, 0.05},
+    {"english_upside_down", english_sans, "chi_sim+eng", 2, -0.6, 0.05},
+    {"english_three_quarters", english_serif, "chi_sim+eng", 3, 11.0, 0.05},
+    {"mixed_upside_down", mixed_sans, "chi_sim+eng", 2, -5.0, 0.05},
+    {"mixed_quarter", mixed_sans, "chi_sim+eng", 1, 1.2, 0.05},
+    // The vertical model misreads a few characters of this page upright
+    // too (text_layer_run_test.cpp).
+    {"vertical_quarter", vertical_serif, "chi_sim_vert", 1, 2.0, 0.15},
+    {"vertical_upside_down", vertical_serif, "chi_sim_vert", 2, -6.0, 0.15},
+    {"vertical_three_quarters", vertical_serif, "chi_sim_vert", 3, 10.0, 0.15},
 };
 
 class upright_run : public ::testing::TestWithParam<int> {};
 
 TEST_P(upright_run, comes_out_upright_and_straight) {
   const upright_case& c = cases[GetParam()];
-  text_page page = horizontal_page(*c.lines, QString::fromLatin1(c.family));
+  text_page page = c.page();
   page.image = on_square(page.image);
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
   save_image(fed_askew(page.image, c.quarter_turns, c.degrees), pics + QStringLiteral("/1.png"),
              "PNG");
   const QString output = dir.file(QStringLiteral("out.pdf"));
-  bind(pics, output, put_right(true, true));
+  run_options options = put_right(true, true);
+  options.recognition_languages = QString::fromLatin1(c.languages);
+  bind(pics, output, options);
 
   const pdf_owner doc = open_pdf_file(output);
   EXPECT_EQ(page_rotation(doc.get(), 0), (4 - c.quarter_turns) % 4 * 90);
   const grey_picture shown = shown_page(doc.get(), 0, dpi);
-  const QString read = read_text(shown, QString::fromLatin1(default_recognition_languages));
+  const QString read = read_text(shown, QString::fromLatin1(c.languages));
   const double errors = error_rate(page.text, read);
   EXPECT_LE(errors, c.most_errors) << read.toStdString();
   const skew_reading left = find_skew(shown);
@@ -103,22 +122,48 @@ TEST(upright, pages_without_text_stay_as_they_are) {
   EXPECT_EQ(read_bytes(plain), read_bytes(put));
 }
 
-// Turned by /Rotate alone, a JPEG is carried byte for byte; a level page
-// is not drawn again.
-TEST(upright, a_jpeg_only_turned_keeps_its_bytes) {
+// Each option alone does its own part only, and a JPEG that is only
+// turned by /Rotate is carried byte for byte: level, or askew without
+// --deskew.
+struct alone_case {
+  const char* name;
+  bool rotate;
+  bool deskew;
+  double degrees;  // clockwise, as fed upside down
+  int rotation;    // the page's /Rotate
+  bool same_bytes;
+};
+
+const alone_case alone_cases[] = {
+    {"both_on_a_level_page", true, true, 0.0, 180, true},
+    {"rotate_alone_on_a_skewed_page", true, false, 4.0, 180, true},
+    {"deskew_alone_on_a_skewed_page", false, true, 4.0, 0, false},
+};
+
+class upright_alone : public ::testing::TestWithParam<int> {};
+
+TEST_P(upright_alone, does_its_own_part) {
+  const alone_case& c = alone_cases[GetParam()];
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
   const text_page page = horizontal_page(english, QStringLiteral("Noto Serif"));
-  save_image(fed_askew(on_square(page.image), 2, 0), pics + QStringLiteral("/1.jpg"), "JPEG", 90);
+  save_image(fed_askew(on_square(page.image), 2, c.degrees), pics + QStringLiteral("/1.jpg"),
+             "JPEG", 90);
   const QString output = dir.file(QStringLiteral("out.pdf"));
-  bind(pics, output, put_right(true, true));
+  bind(pics, output, put_right(c.rotate, c.deskew));
   const pdf_owner doc = open_pdf_file(output);
-  EXPECT_EQ(page_rotation(doc.get(), 0), 180);
+  EXPECT_EQ(page_rotation(doc.get(), 0), c.rotation);
   const std::vector<pdf_image> images = pdf_images(doc.get());
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].filter, "DCTDecode");
-  EXPECT_EQ(images[0].raw, read_bytes(pics + QStringLiteral("/1.jpg")));
+  EXPECT_EQ(images[0].raw == read_bytes(pics + QStringLiteral("/1.jpg")), c.same_bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(options, upright_alone,
+                         ::testing::Range(0, static_cast<int>(std::size(alone_cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(alone_cases[info.param].name);
+                         });
 
 // How each kind of picture is stored once drawn straight: a JPEG as a JPEG,
 // a lossless grey picture exactly, two levels as two levels; each the
