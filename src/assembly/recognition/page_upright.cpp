@@ -239,9 +239,7 @@ void page_upright::write_done(pdf_document* doc, size_t keep) {
     if (!front->failure.isEmpty()) {
       fail_entry(front->entry, front->failure);
     }
-    if (!front->redrawn.empty() &&
-        std::find(redrawn_.begin(), redrawn_.end(), front->picture) == redrawn_.end()) {
-      redrawn_.push_back(front->picture);
+    if (!front->redrawn.empty() && redrawn_.insert(front->picture).second) {
       const obj_owner ref = pdf::reference(doc, front->picture);
       const buffer_owner data(mupdf_call([&](fz_context* ctx) {
         return fz_new_buffer_from_copied_data(ctx, front->redrawn.data(), front->redrawn.size());
@@ -283,6 +281,43 @@ void page_upright::write_done(pdf_document* doc, size_t keep) {
   }
 }
 
+void page_upright::take_picture(pdf_document* doc, job& page) {
+  pdf_obj* const ref = page_picture(doc, page.page);
+  if (ref == nullptr) {
+    return;
+  }
+  const image_owner image(
+      mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, doc, ref); }));
+  // A picture its file turns is left as it is shown.
+  if (mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image.get()); }) > 1) {
+    return;
+  }
+  plain_pixels plain = decode_plain(image.get());
+  if (!std::all_of(plain.alpha.begin(), plain.alpha.end(),
+                   [](unsigned char a) { return a == 0xff; })) {
+    return;
+  }
+  fz_context* const ctx = mupdf_context();
+  const fz_compressed_buffer* compressed =
+      mupdf_call([&](fz_context* c) { return fz_compressed_image_buffer(c, image.get()); });
+  page.picture = pdf::number(ref);
+  page.colour = std::move(plain.colour);
+  page.channels = fz_colorspace_n(ctx, plain.colorspace);
+  page.size = {plain.width, plain.height};
+  page.resolution = drawn_resolution(doc, page.page, plain.width, plain.height);
+  page.lossy = compressed != nullptr && (compressed->params.type == FZ_IMAGE_JPEG ||
+                                         compressed->params.type == FZ_IMAGE_JPX);
+  page.two_level = to_grey_levels(page.colour, page.channels);
+  if (page.two_level) {
+    page.channels = 1;
+  }
+  fz_colorspace* const own = image->colorspace;
+  page.own_space = !page.two_level && own != nullptr &&
+                   fz_colorspace_n(ctx, own) == page.channels &&
+                   fz_colorspace_type(ctx, own) == fz_colorspace_type(ctx, plain.colorspace);
+  page.bytes = page.colour.size();
+}
+
 void page_upright::add_pages(pdf_document* doc, int first, int end, const QString& entry) {
   if (!options_.enabled()) {
     for (int index = first; index < end; ++index) {
@@ -299,45 +334,10 @@ void page_upright::add_pages(pdf_document* doc, int first, int end, const QStrin
     auto made = std::make_shared<job>();
     made->page = index;
     made->entry = entry;
-    {
-      try {
-        if (pdf_obj* const ref = page_picture(doc, index); ref != nullptr) {
-          const image_owner image(
-              mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, doc, ref); }));
-          const unsigned orientation =
-              mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image.get()); });
-          // A picture its file turns is left as it is shown.
-          if (orientation <= 1) {
-            plain_pixels plain = decode_plain(image.get());
-            fz_context* const ctx = mupdf_context();
-            made->channels = fz_colorspace_n(ctx, plain.colorspace);
-            const bool opaque = std::all_of(plain.alpha.begin(), plain.alpha.end(),
-                                            [](unsigned char a) { return a == 0xff; });
-            if (opaque) {
-              const fz_compressed_buffer* compressed = mupdf_call(
-                  [&](fz_context* c) { return fz_compressed_image_buffer(c, image.get()); });
-              made->picture = pdf::number(ref);
-              made->colour = std::move(plain.colour);
-              made->size = {plain.width, plain.height};
-              made->resolution = drawn_resolution(doc, index, plain.width, plain.height);
-              made->lossy = compressed != nullptr && (compressed->params.type == FZ_IMAGE_JPEG ||
-                                                      compressed->params.type == FZ_IMAGE_JPX);
-              made->two_level = to_grey_levels(made->colour, made->channels);
-              if (made->two_level) {
-                made->channels = 1;
-              }
-              fz_colorspace* const own = image->colorspace;
-              made->own_space =
-                  !made->two_level && own != nullptr &&
-                  fz_colorspace_n(ctx, own) == made->channels &&
-                  fz_colorspace_type(ctx, own) == fz_colorspace_type(ctx, plain.colorspace);
-              made->bytes = made->colour.size();
-            }
-          }
-        }
-      } catch (const std::exception& error) {
-        fail_entry(entry, QString::fromUtf8(error.what()));
-      }
+    try {
+      take_picture(doc, *made);
+    } catch (const std::exception& error) {
+      fail_entry(entry, QString::fromUtf8(error.what()));
     }
     if (made->picture != 0) {
       bytes_in_flight_ += made->bytes;

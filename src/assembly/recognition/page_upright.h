@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace quirefold {
@@ -55,6 +56,9 @@ class page_upright {
 
  private:
   struct job;
+  // The picture of `page`'s page decoded into it, where it has one that
+  // can be put right; else it is handed on as it is.
+  void take_picture(pdf_document* doc, job& page);
   void read(job& page);
   void write_done(pdf_document* doc, size_t keep);
 
@@ -66,7 +70,7 @@ class page_upright {
   std::deque<std::shared_ptr<job>> jobs_;
   // The object numbers of the pictures drawn again, which a page that
   // shows the same picture leaves as they are now.
-  std::vector<int> redrawn_;
+  std::set<int> redrawn_;
   std::mutex idle_mutex_;
   std::vector<std::unique_ptr<upright_finder>> idle_;
   task_queue queue_;
