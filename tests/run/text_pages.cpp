@@ -116,7 +116,7 @@ text_page vertical_page(const QStringList& columns, const QString& family, int p
 }
 
 // As a cheap phone scan gives it back: turned 0.7 degrees, grey paper with
-// grain and specks, and a JPEG of low quality.
+// grain and flecks, and a JPEG of low quality.
 QImage scanned(const QImage& clean) {
   QImage turned = blank_page(clean.width(), clean.height());
   {

@@ -40,7 +40,7 @@ text_page horizontal_page(const QStringList& lines, const QString& family, int p
 text_page vertical_page(const QStringList& columns, const QString& family, int points = 14);
 
 // As a cheap phone scan gives it back: turned 0.7 degrees, grey paper with
-// grain and specks, and a JPEG of low quality.
+// grain and flecks, and a JPEG of low quality.
 QImage scanned(const QImage& clean);
 
 // The edit distance of the two texts over the length of the expected one,

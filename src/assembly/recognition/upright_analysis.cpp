@@ -173,7 +173,7 @@ grey_picture middle_band(const grey_picture& picture) {
         std::count_if(row, row + picture.width, [&](unsigned char v) { return v < threshold; }));
   }
   const int most = *std::max_element(ink.begin(), ink.end());
-  // Specks of noise are not ink.
+  // Flecks of noise are not ink.
   const int least = std::max(2, most / 50);
   const auto inked = [&](int y) { return ink[static_cast<size_t>(y)] >= least; };
   int first = 0;
