@@ -25,9 +25,12 @@ constexpr int looked_at_side = 1240;
 // most this much, beyond the oldest: a few A4 pages in colour at 300 dpi.
 constexpr std::uint64_t pictures_budget = std::uint64_t{256} << 20;
 
-// Each finder holds its languages and the script detector's data, as a
-// recognizer does (page_recognition.cpp): as many at once at most.
+// Each finder holds its languages and the script detector's data, some
+// 150 MB, as a recognizer does (page_recognition.cpp): as many at once at
+// most; beside the recognizers, which take five times as long a page,
+// two keep ahead of them.
 constexpr unsigned most_finders = 4;
+constexpr unsigned finders_beside_recognizers = 2;
 
 constexpr int full_turn = 360;
 
@@ -172,7 +175,8 @@ page_upright::page_upright(worker_pool& pool, const upright_options& options, co
     : options_(options),
       folder_(folder),
       done_(std::move(done)),
-      queue_(pool, {.at_once = most_finders}) {}
+      queue_(pool,
+             {.at_once = options.text_recognised ? finders_beside_recognizers : most_finders}) {}
 
 page_upright::~page_upright() { queue_.stop(); }
 
@@ -191,7 +195,7 @@ void page_upright::read(job& page) {
   };
   try {
     if (finder == nullptr) {
-      finder = std::make_unique<upright_finder>(options_.languages, folder_);
+      finder = std::make_unique<upright_finder>(options_.languages, folder_, options_.rotate_pages);
     }
     const grey_picture picture = looked_at(page.colour, page.size, page.channels, page.resolution);
     page.correction = finder->find(picture, {options_.rotate_pages, options_.deskew}, cancelled);
@@ -347,6 +351,12 @@ void page_upright::add_pages(pdf_document* doc, int first, int end, const QStrin
   }
 }
 
-void page_upright::finish(pdf_document* doc) { write_done(doc, 0); }
+void page_upright::finish(pdf_document* doc) {
+  write_done(doc, 0);
+  // Their memory goes to what the run does next (the text recognition):
+  // more pages load them again.
+  const std::lock_guard lock(idle_mutex_);
+  idle_.clear();
+}
 
 }  // namespace quirefold

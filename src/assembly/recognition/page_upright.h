@@ -32,6 +32,9 @@ struct upright_options {
   // The languages the bands are read with to find a page's turn.
   QString languages;
   picture_storage storage = picture_storage::compact;
+  // The pages read for their text too: the recognizers then hold most of
+  // the memory and take most of the time, and fewer finders keep up.
+  bool text_recognised = false;
 
   bool enabled() const { return rotate_pages || deskew; }
 };

@@ -302,8 +302,11 @@ skew_reading find_skew(const grey_picture& picture) {
   return columns.confidence > rows.confidence ? columns : rows;
 }
 
-upright_finder::upright_finder(const QString& languages, const QString& folder)
-    : reader_(loaded_engine(languages, folder, tesseract::OEM_LSTM_ONLY)) {
+upright_finder::upright_finder(const QString& languages, const QString& folder, bool turning) {
+  if (!turning) {
+    return;
+  }
+  reader_ = loaded_engine(languages, folder, tesseract::OEM_LSTM_ONLY);
   // Without the detector's data every page is told by reading.
   if (QDir(folder).exists(QStringLiteral("osd.traineddata"))) {
     detector_ = loaded_engine(QStringLiteral("osd"), folder, tesseract::OEM_TESSERACT_ONLY);
@@ -359,7 +362,7 @@ upright_correction upright_finder::find(const grey_picture& picture, upright_que
   if (asked.straighten && skewed) {
     correction.skew_degrees = skew.degrees;
   }
-  if (!asked.turn || cancelled()) {
+  if (!asked.turn || reader_ == nullptr || cancelled()) {
     return correction;
   }
   // Read level, as it will be drawn.

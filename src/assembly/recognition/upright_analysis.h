@@ -52,8 +52,9 @@ class upright_finder {
  public:
   // Reads the bands with `languages` (Tesseract's form) from `folder`,
   // and detects the script with its osd where it has one; throws naming
-  // what could not be loaded.
-  upright_finder(const QString& languages, const QString& folder);
+  // what could not be loaded. Without `turning` it loads nothing and
+  // finds skews alone.
+  upright_finder(const QString& languages, const QString& folder, bool turning);
   upright_finder(const upright_finder&) = delete;
   upright_finder& operator=(const upright_finder&) = delete;
   ~upright_finder();
