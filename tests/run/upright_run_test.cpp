@@ -165,6 +165,54 @@ INSTANTIATE_TEST_SUITE_P(options, upright_alone,
                            return std::string(alone_cases[info.param].name);
                          });
 
+// A JPEG its file turns or mirrors (EXIF) is looked at as its page shows
+// it: turned upright by /Rotate over the turn the file asks for, and
+// straightened so that the page shows it level, mirrored or not.
+struct exif_case {
+  const char* name;
+  char orientation;   // EXIF's
+  int quarter_turns;  // clockwise, as fed, before the file's own turn
+  int rotation;       // the page's /Rotate; -1: mirrored text, not read
+};
+
+const exif_case exif_cases[] = {
+    {"none", 1, 1, 270},
+    {"half", 3, 0, 180},
+    {"quarter_clockwise", 6, 0, 270},
+    {"quarter_anticlockwise", 8, 1, 0},
+    {"mirrored", 2, 0, -1},
+    {"mirrored_and_turned", 5, 0, -1},
+};
+
+class upright_exif : public ::testing::TestWithParam<int> {};
+
+TEST_P(upright_exif, the_page_as_shown_is_put_right) {
+  const exif_case& c = exif_cases[GetParam()];
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  const text_page page = horizontal_page(english, QStringLiteral("Noto Sans"));
+  const QImage fed = fed_askew(on_square(page.image), c.quarter_turns, 3.0);
+  write_bytes(pics + QStringLiteral("/1.jpg"),
+              with_exif_orientation(encoded(fed, "JPEG"), c.orientation));
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  bind(pics, output, put_right(true, true));
+  const pdf_owner doc = open_pdf_file(output);
+  const grey_picture shown = shown_page(doc.get(), 0, dpi);
+  if (c.rotation >= 0) {
+    EXPECT_EQ(page_rotation(doc.get(), 0), c.rotation);
+    const QString read = read_text(shown, QString::fromLatin1(default_recognition_languages));
+    EXPECT_LE(error_rate(page.text, read), 0.05) << read.toStdString();
+  }
+  const skew_reading left = find_skew(shown);
+  EXPECT_LE(std::abs(left.degrees), 0.2) << "confidence " << left.confidence;
+}
+
+INSTANTIATE_TEST_SUITE_P(orientations, upright_exif,
+                         ::testing::Range(0, static_cast<int>(std::size(exif_cases))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(exif_cases[info.param].name);
+                         });
+
 // How each kind of picture is stored once drawn straight: a JPEG as a JPEG,
 // a lossless grey picture exactly, two levels as two levels; each the
 // same size as before.

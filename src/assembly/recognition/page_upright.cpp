@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace quirefold {
 
@@ -56,6 +57,89 @@ pdf_obj* page_picture(pdf_document* doc, int page_index) {
     return nullptr;
   }
   return found;
+}
+
+// How a page shows its picture's pixels: each centred pixel (u, v) at
+// (across_u * u + across_v * v, down_u * u + down_v * v), a whole turn or
+// mirroring as the picture's file asks (EXIF), or none.
+struct shown_turn {
+  int across_u = 1;
+  int across_v = 0;
+  int down_u = 0;
+  int down_v = 1;
+
+  bool quarter() const { return across_u == 0; }
+  bool mirrored() const { return across_u * down_v - across_v * down_u < 0; }
+};
+
+// A device that notes where the page draws its image, and nothing else.
+struct placement_probe {
+  fz_device super;
+  fz_matrix placement;
+  int images;
+};
+
+void note_placement(fz_context* /*ctx*/, fz_device* device, fz_image* /*image*/, fz_matrix ctm,
+                    float /*alpha*/, fz_color_params /*params*/) {
+  auto* const probe = reinterpret_cast<placement_probe*>(device);
+  probe->placement = ctm;
+  ++probe->images;
+}
+
+int sign_of(float value) {
+  constexpr float none = 1e-6f;
+  return value > none ? 1 : value < -none ? -1 : 0;
+}
+
+// How page `page_index` of `doc` shows its one image; none where it draws
+// it other than once, turned by whole quarters.
+std::optional<shown_turn> shown_placement(pdf_document* doc, int page_index) {
+  const page_owner page(mupdf_call([&](fz_context* ctx) {
+    return reinterpret_cast<fz_page*>(pdf_load_page(ctx, doc, page_index));
+  }));
+  const device_owner device(mupdf_call([](fz_context* ctx) {
+    fz_device* const made = fz_new_device_of_size(ctx, sizeof(placement_probe));
+    made->fill_image = note_placement;
+    return made;
+  }));
+  auto* const probe = reinterpret_cast<placement_probe*>(device.get());
+  probe->images = 0;
+  mupdf_call([&](fz_context* ctx) {
+    fz_run_page(ctx, page.get(), device.get(), fz_identity, nullptr);
+    fz_close_device(ctx, device.get());
+  });
+  const fz_matrix& m = probe->placement;
+  const shown_turn turn{sign_of(m.a), sign_of(m.c), sign_of(m.b), sign_of(m.d)};
+  const bool whole = (turn.across_u != 0) != (turn.across_v != 0) &&
+                     (turn.down_u != 0) != (turn.down_v != 0) &&
+                     (turn.across_u != 0) == (turn.down_v != 0);
+  if (probe->images != 1 || !whole) {
+    return std::nullopt;
+  }
+  return turn;
+}
+
+// `picture` as its page shows it.
+grey_picture as_shown(const grey_picture& picture, shown_turn turn) {
+  grey_picture shown;
+  shown.resolution = picture.resolution;
+  shown.width = turn.quarter() ? picture.height : picture.width;
+  shown.height = turn.quarter() ? picture.width : picture.height;
+  shown.pixels.resize(picture.pixels.size());
+  // In doubled coordinates, so that every centre is a whole number.
+  for (int y = 0; y < picture.height; ++y) {
+    const int v = 2 * y + 1 - picture.height;
+    for (int x = 0; x < picture.width; ++x) {
+      const int u = 2 * x + 1 - picture.width;
+      const int to_x = (turn.across_u * u + turn.across_v * v + shown.width - 1) / 2;
+      const int to_y = (turn.down_u * u + turn.down_v * v + shown.height - 1) / 2;
+      shown.pixels[static_cast<size_t>(to_y) * static_cast<size_t>(shown.width) +
+                   static_cast<size_t>(to_x)] =
+          picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                         static_cast<size_t>(x)];
+    }
+  }
+  return shown;
 }
 
 // The dots per inch page `page_index` draws its picture of `width` ×
@@ -161,6 +245,7 @@ struct page_upright::job {
   bool lossy = false;
   bool two_level = false;
   bool own_space = true;  // its colour space is that of the decoded samples
+  shown_turn shown;
   // What the worker found and made.
   upright_correction correction;
   std::vector<unsigned char> redrawn;  // the straight picture's stream
@@ -197,8 +282,14 @@ void page_upright::read(job& page) {
     if (finder == nullptr) {
       finder = std::make_unique<upright_finder>(options_.languages, folder_, options_.rotate_pages);
     }
-    const grey_picture picture = looked_at(page.colour, page.size, page.channels, page.resolution);
+    const grey_picture picture =
+        as_shown(looked_at(page.colour, page.size, page.channels, page.resolution), page.shown);
     page.correction = finder->find(picture, {options_.rotate_pages, options_.deskew}, cancelled);
+    // A turn is the same turn in the picture's own pixels; a mirror turns
+    // it the other way.
+    if (page.shown.mirrored()) {
+      page.correction.skew_degrees = -page.correction.skew_degrees;
+    }
     if (page.correction.skew_degrees != 0.0 && !cancelled()) {
       // Ink is not light; two levels stay sharp when they are made again.
       const bool linear = page.channels != 4 && !page.two_level;
@@ -290,12 +381,14 @@ void page_upright::take_picture(pdf_document* doc, job& page) {
   if (ref == nullptr) {
     return;
   }
-  const image_owner image(
-      mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, doc, ref); }));
-  // A picture its file turns is left as it is shown.
-  if (mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image.get()); }) > 1) {
+  // Looked at as the page shows it, turned as its file says.
+  const std::optional<shown_turn> shown = shown_placement(doc, page.page);
+  if (!shown) {
     return;
   }
+  page.shown = *shown;
+  const image_owner image(
+      mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, doc, ref); }));
   plain_pixels plain = decode_plain(image.get());
   if (!std::all_of(plain.alpha.begin(), plain.alpha.end(),
                    [](unsigned char a) { return a == 0xff; })) {

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <leptonica/allheaders.h>
+// Where Leptonica's pkg-config file puts it.
+#include <allheaders.h>
 #include <tesseract/baseapi.h>
 
 namespace quirefold {
