@@ -21,7 +21,9 @@ namespace quirefold {
 
 namespace {
 
-// Leptonica's own floor for a skew it trusts enough to straighten by.
+// The least confidence a skew is straightened by: below Leptonica's own
+// 3, as a few lines of Chinese, whose characters stand in columns too,
+// score 2 to 3.5; a page that is no paper with ink is never measured.
 constexpr double least_skew_confidence = 2.0;
 
 // A page of text is mostly paper: this share of it at least within
