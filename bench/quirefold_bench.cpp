@@ -5,7 +5,8 @@
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 //                                    (a set named ocr_* with --ocr's default
-//                                    text recognition)
+//                                    text recognition, upright_* with
+//                                    --rotate-pages and --deskew)
 
 #include "assembly/order/page_order.h"
 #include "assembly/pdf/mupdf_layer.h"
@@ -21,9 +22,11 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTransform>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <random>
@@ -104,7 +107,21 @@ bool write_set(const QString& folder, int count, const char* format, int quality
 // Pages of printed Chinese and English text, A4 at 300 dpi, for text
 // recognition: lines of a few sentences in turn, each page starting at
 // another, drawn in Noto Sans CJK.
+// A4 text pages at 300 dpi, each turned `turns` quarters clockwise after
+// `degrees` of skew, as a scanner fed it; PNG or JPEG in turn.
+bool write_text_page(const QString& path, int seed, int turns, double degrees, const char* format);
+
 bool write_text_set(const QString& folder, int count) {
+  QDir().mkpath(folder);
+  for (int i = 1; i <= count; ++i) {
+    if (!write_text_page(QStringLiteral("%1/%2.png").arg(folder).arg(i), i, 0, 0, "PNG")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_text_page(const QString& path, int seed, int turns, double degrees, const char* format) {
   static const char* const sentences[] = {
       "人工智能正在改变我们的生活方式，也改变着我们工作的方法。",
       "科学技术的发展使城市交通更加便利，人们出行的时间越来越短。",
@@ -113,29 +130,50 @@ bool write_text_set(const QString& folder, int count) {
       "Invoice number 2048 is due within fifteen working days.",
       "这份合同自双方签字之日起生效，有效期为三年，可以续签。",
   };
+  if (QFileInfo::exists(path)) {
+    return true;
+  }
+  QImage page(2480, 3508, QImage::Format_Grayscale8);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(page.width() / 2.0, page.height() / 2.0);
+    painter.rotate(degrees);
+    painter.translate(-page.width() / 2.0, -page.height() / 2.0);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(46);  // 11 points
+    painter.setFont(font);
+    for (int line = 0; line < 40; ++line) {
+      painter.drawText(200, 260 + line * 78,
+                       QString::fromUtf8(sentences[(line + seed) % std::size(sentences)]));
+    }
+  }
+  if (turns != 0) {
+    page = page.transformed(QTransform().rotate(90.0 * turns));
+  }
+  page.setDotsPerMeterX(11811);
+  page.setDotsPerMeterY(11811);
+  const int quality = std::strcmp(format, "JPEG") == 0 ? 90 : -1;
+  if (!page.save(path + QStringLiteral(".part"), format, quality) ||
+      !QFile::rename(path + QStringLiteral(".part"), path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+// Pages turned by 90, 180 and 270 degrees, and none, each askew by 0.4 to
+// 12 degrees either way.
+bool write_askew_set(const QString& folder, int count) {
+  static const double skews[] = {0.4, -1.5, 3.0, -5.0, 8.0, -12.0, 12.0, -0.7};
   QDir().mkpath(folder);
   for (int i = 1; i <= count; ++i) {
-    const QString path = QStringLiteral("%1/%2.png").arg(folder).arg(i);
-    if (QFileInfo::exists(path)) {
-      continue;
-    }
-    QImage page(2480, 3508, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
-    {
-      QPainter painter(&page);
-      QFont font(QStringLiteral("Noto Sans CJK SC"));
-      font.setPixelSize(46);  // 11 points
-      painter.setFont(font);
-      for (int line = 0; line < 40; ++line) {
-        painter.drawText(200, 260 + line * 78,
-                         QString::fromUtf8(sentences[(line + i) % std::size(sentences)]));
-      }
-    }
-    if (!page.save(path + QStringLiteral(".part"), "PNG") ||
-        !QFile::rename(path + QStringLiteral(".part"), path)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    const char* format = i % 2 == 0 ? "JPEG" : "PNG";
+    const QString path =
+        QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 == 0 ? "jpg" : "png");
+    if (!write_text_page(path, i, i % 4, skews[static_cast<size_t>(i) % std::size(skews)],
+                         format)) {
       return false;
     }
   }
@@ -222,7 +260,8 @@ int generate(const QString& cache) {
       write_set(cache + QStringLiteral("/small1000"), 1000, "PNG", -1, photo, 160, 120) &&
       write_document_set(cache + QStringLiteral("/pdf1000"), 1000) &&
       write_document_set(cache + QStringLiteral("/pdf10000"), 10000) &&
-      write_text_set(cache + QStringLiteral("/ocr_text20"), 20);
+      write_text_set(cache + QStringLiteral("/ocr_text20"), 20) &&
+      write_askew_set(cache + QStringLiteral("/upright_askew8"), 8);
   return ok ? 0 : 1;
 }
 
@@ -239,6 +278,10 @@ int bind(const QString& set, const QString& output) {
   quirefold::run_options options;
   if (QFileInfo(set).fileName().startsWith(QLatin1String("ocr_"))) {
     options.recognition_languages = QStringLiteral("chi_sim+eng");
+  }
+  if (QFileInfo(set).fileName().startsWith(QLatin1String("upright_"))) {
+    options.rotate_pages = true;
+    options.deskew = true;
   }
   QElapsedTimer clock;
   clock.start();

@@ -280,6 +280,31 @@ const option_row rows[] = {
        return read_ocr(typed, value, language_data_folder());
      },
      default_recognition_languages},
+    {{QStringLiteral("rotate-pages")},
+     nullptr,
+     [] {
+       return QCoreApplication::translate(
+                  "cli",
+                  "Turn every picture page by quarters so that its text stands upright: by "
+                  "Tesseract's script detector where it is sure of Latin text, else by reading a "
+                  "band of the page's lines at each turn with the languages of --ocr (default "
+                  "%1), so that Chinese and Japanese pages come out right too. The page is "
+                  "turned as it is shown, its picture kept as it is; a page without text, or "
+                  "where no turn reads clearly better, stays as it is.")
+           .arg(QLatin1String(default_recognition_languages));
+     },
+     set<&command_options::rotate_pages>},
+    {{QStringLiteral("deskew")},
+     nullptr,
+     [] {
+       return QCoreApplication::translate(
+           "cli",
+           "Straighten every picture page whose text lines are askew by more than 0.1 degrees "
+           "(up to 15 degrees either way): its picture is drawn again, turned, in linear light "
+           "as --max-dpi averages, at the same size, and stored as a JPEG that looks the same "
+           "where it was lossy, exactly otherwise; two-level scans stay two-level.");
+     },
+     set<&command_options::deskew>},
     {{QStringLiteral("title")},
      [] { return QCoreApplication::translate("cli", "TEXT"); },
      [] {

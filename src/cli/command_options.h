@@ -37,7 +37,9 @@ struct command_options {
   opening_layout opening = opening_layout::as_reader_likes;
   bool page_labels = false;
   QString recognition_languages;  // empty: no text recognition
-  QStringList folders;            // as given, however many
+  bool rotate_pages = false;
+  bool deskew = false;
+  QStringList folders;  // as given, however many
 };
 
 struct option_row {

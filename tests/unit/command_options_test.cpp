@@ -62,6 +62,7 @@ TEST(command_options, read_what_each_option_asks_for) {
       with_program({QStringLiteral("-o"), QStringLiteral("book.pdf"), QStringLiteral("--bookmarks"),
                     QStringLiteral("--chapters"), QStringLiteral("--lossless"),
                     QStringLiteral("--title="), QStringLiteral("--max-dpi"), QStringLiteral("150"),
+                    QStringLiteral("--rotate-pages"), QStringLiteral("--deskew"),
                     QStringLiteral("pics")}),
       error);
   ASSERT_TRUE(options) << error.toStdString();
@@ -73,11 +74,15 @@ TEST(command_options, read_what_each_option_asks_for) {
   EXPECT_EQ(options->layout.reduction.max_dpi, 150.0f);
   EXPECT_EQ(options->folders, QStringList{QStringLiteral("pics")});
   EXPECT_TRUE(options->recognition_languages.isEmpty());
+  EXPECT_TRUE(options->rotate_pages);
+  EXPECT_TRUE(options->deskew);
 
   const auto plain = read_options(with_program({QStringLiteral("pics")}), error);
   ASSERT_TRUE(plain) << error.toStdString();
   EXPECT_FALSE(plain->output);
   EXPECT_FALSE(plain->title);
+  EXPECT_FALSE(plain->rotate_pages);
+  EXPECT_FALSE(plain->deskew);
   EXPECT_FALSE(plain->chapters);
 }
 

@@ -4,6 +4,7 @@
 #include "assembly/readers/picture_resampling.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,92 @@ TEST(area_average_test, averages_fine_detail_into_its_light) {
       ASSERT_NEAR(sample, row.expected, row.tolerance)
           << row.side << (row.linear ? " linear" : " coded");
     }
+  }
+}
+
+// A picture turned about its centre by whole quarters lands on whole
+// pixels: each is the one QImage turns there, whichever the light, and
+// the samples of each channel stay together.
+struct quarter_case {
+  int channels;
+  bool linear;
+  double degrees;
+  int qt_degrees;  // QImage's turn, clockwise as seen
+};
+
+constexpr quarter_case quarter_cases[] = {
+    {1, false, 0, 0},
+    {1, true, 90, 90},
+    {3, true, 180, 180},
+    {3, false, -90, 270},
+};
+
+TEST(rotated_samples_test, a_quarter_turn_moves_whole_pixels) {
+  QImage source(20, 20, QImage::Format_RGB888);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      source.setPixel(x, y, qRgb((x * 13) % 256, (y * 11) % 256, ((x ^ y) * 7) % 256));
+    }
+  }
+  for (const quarter_case& row : quarter_cases) {
+    const QImage fed =
+        row.channels == 1 ? source.convertToFormat(QImage::Format_Grayscale8) : source;
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < 20; ++y) {
+      samples.insert(samples.end(), fed.constScanLine(y), fed.constScanLine(y) + 20 * row.channels);
+    }
+    const std::vector<unsigned char> got =
+        rotated_samples(samples, {20, 20}, row.channels, row.degrees, row.linear, 0xff);
+    const QImage expected = fed.transformed(QTransform().rotate(row.qt_degrees));
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20 * row.channels; ++x) {
+        ASSERT_NEAR(got[static_cast<size_t>(y * 20 * row.channels + x)],
+                    expected.constScanLine(y)[x], 1)
+            << row.degrees << " degrees, at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// A turn by a few degrees keeps an even picture even and brings white in
+// at its corners; over fine detail it blends in linear light, as the eye
+// averages: black and white columns, each a pixel wide, turned by 45
+// degrees come out as light as their mean in light, lighter than the mean
+// of their coded values.
+struct skew_case {
+  bool linear;
+  double least_mean;
+  double most_mean;
+};
+
+constexpr skew_case skew_cases[] = {{false, 118, 138}, {true, 160, 195}};
+
+TEST(rotated_samples_test, brings_in_white_and_blends_in_light) {
+  const std::vector<unsigned char> grey(64 * 64, 90);
+  const std::vector<unsigned char> turned = rotated_samples(grey, {64, 64}, 1, 10.0, true, 0xff);
+  EXPECT_NEAR(turned[32 * 64 + 32], 90, 1);
+  EXPECT_EQ(turned[0], 0xff);
+  EXPECT_EQ(turned.back(), 0xff);
+  std::vector<unsigned char> columns;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      columns.push_back(x % 2 == 0 ? 0 : 255);
+    }
+  }
+  for (const skew_case& row : skew_cases) {
+    const std::vector<unsigned char> got =
+        rotated_samples(columns, {64, 64}, 1, 45.0, row.linear, 0);
+    double sum = 0;
+    int count = 0;
+    for (int y = 24; y < 40; ++y) {
+      for (int x = 24; x < 40; ++x) {
+        sum += got[static_cast<size_t>(y * 64 + x)];
+        ++count;
+      }
+    }
+    const double mean = sum / count;
+    EXPECT_GE(mean, row.least_mean) << (row.linear ? "linear" : "coded");
+    EXPECT_LE(mean, row.most_mean) << (row.linear ? "linear" : "coded");
   }
 }
 

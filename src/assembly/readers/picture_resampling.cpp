@@ -130,4 +130,65 @@ std::vector<unsigned char> area_average(std::span<const unsigned char> samples, 
   return result;
 }
 
+std::vector<unsigned char> rotated_samples(std::span<const unsigned char> samples, pixel_size size,
+                                           int channels, double degrees, bool linear,
+                                           unsigned char fill) {
+  // One table whichever the light: no branch a sample.
+  std::array<float, 256> level = linear_of_srgb();
+  if (!linear) {
+    for (size_t i = 0; i < level.size(); ++i) {
+      level[i] = static_cast<float>(i) / 255.0f;
+    }
+  }
+  const std::vector<unsigned char>& to_srgb = srgb_of_linear_table();
+  const auto step = static_cast<size_t>(channels);
+  const size_t row = static_cast<size_t>(size.width) * step;
+  std::vector<unsigned char> result(row * static_cast<size_t>(size.height));
+  const double radians = degrees * 3.14159265358979323846 / 180.0;
+  const double cosine = std::cos(radians);
+  const double sine = std::sin(radians);
+  const double centre_x = size.width / 2.0;
+  const double centre_y = size.height / 2.0;
+  const float outside = level[fill];
+  const unsigned char* const source = samples.data();
+  for (int y = 0; y < size.height; ++y) {
+    unsigned char* out = result.data() + static_cast<size_t>(y) * row;
+    // Each output pixel's centre, turned back onto the source.
+    const double dy = y + 0.5 - centre_y;
+    for (int x = 0; x < size.width; ++x, out += step) {
+      const double dx = x + 0.5 - centre_x;
+      const double from_x = cosine * dx + sine * dy + centre_x - 0.5;
+      const double from_y = -sine * dx + cosine * dy + centre_y - 0.5;
+      const int left = static_cast<int>(std::floor(from_x));
+      const int top = static_cast<int>(std::floor(from_y));
+      const auto across = static_cast<float>(from_x - left);
+      const auto down = static_cast<float>(from_y - top);
+      const float weights[4] = {(1 - across) * (1 - down), across * (1 - down), (1 - across) * down,
+                                across * down};
+      const bool inside = left >= 0 && top >= 0 && left + 1 < size.width && top + 1 < size.height;
+      const unsigned char* corners[4] = {};
+      for (int corner = 0; corner < 4; ++corner) {
+        const int at_x = left + (corner & 1);
+        const int at_y = top + (corner >> 1);
+        if (inside || (at_x >= 0 && at_y >= 0 && at_x < size.width && at_y < size.height)) {
+          corners[corner] =
+              source + static_cast<size_t>(at_y) * row + static_cast<size_t>(at_x) * step;
+        }
+      }
+      for (size_t c = 0; c < step; ++c) {
+        float sum = 0.0f;
+        for (int corner = 0; corner < 4; ++corner) {
+          sum +=
+              weights[corner] * (corners[corner] != nullptr ? level[corners[corner][c]] : outside);
+        }
+        const float value = std::clamp(sum, 0.0f, 1.0f);
+        // Rounded by adding a half: lround takes a tenth of the time here.
+        out[c] = linear ? to_srgb[static_cast<size_t>(value * linear_steps + 0.5f)]
+                        : static_cast<unsigned char>(value * 255.0f + 0.5f);
+      }
+    }
+  }
+  return result;
+}
+
 }  // namespace quirefold

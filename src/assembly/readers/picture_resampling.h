@@ -29,4 +29,12 @@ pixel_size reduced_size(pixel_size source, double drawn_width, double drawn_heig
 std::vector<unsigned char> area_average(std::span<const unsigned char> samples, pixel_size from,
                                         int channels, pixel_size to, bool linear);
 
+// Samples as area_average takes them, turned `degrees` clockwise about the
+// picture's centre, as it is seen with its rows from the top, keeping its
+// size: each the bilinear blend of the four it falls between (in linear
+// light with `linear`), `fill` where it falls outside the picture.
+std::vector<unsigned char> rotated_samples(std::span<const unsigned char> samples, pixel_size size,
+                                           int channels, double degrees, bool linear,
+                                           unsigned char fill);
+
 }  // namespace quirefold

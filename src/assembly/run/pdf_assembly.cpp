@@ -10,6 +10,7 @@
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/readers/picture_memory.h"
 #include "assembly/recognition/page_recognition.h"
+#include "assembly/recognition/page_upright.h"
 #include "assembly/run/disk_room.h"
 #include "assembly/run/page_labels.h"
 #include "assembly/run/run_outline.h"
@@ -151,6 +152,16 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         const qsizetype unread = std::max<qsizetype>(0, entries.size() - index - 1);
         progress.recognised(done, done + recognition.pages_in_flight() + static_cast<int>(unread));
       });
+  // Each picture page put right before its text is read off it.
+  const upright_options upright_asked{options.rotate_pages, options.deskew,
+                                      options.recognition_languages.isEmpty()
+                                          ? QString::fromLatin1(default_recognition_languages)
+                                          : options.recognition_languages,
+                                      options.storage};
+  page_upright upright(pool, upright_asked, language_data_folder(),
+                       [&](pdf_document* to, int page, const QString& entry) {
+                         recognition.add_pages(to, page, page + 1, entry);
+                       });
   // Declared last, so that its workers stop first when the run fails.
   picture_decoding pictures(pool, entries, options.storage);
   // What this thread decodes itself counts in the same budget.
@@ -177,7 +188,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
             {first_page, pdf::claimed_pages(doc.get()), std::move(added.labels)});
       }
       if (!added.document) {
-        recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
+        upright.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
       }
       int item = added.outline_item;
       if (item == 0 && options.marks == bookmarks::of_every_entry) {
@@ -187,7 +198,9 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         outline.add(item);
       }
       if (held >= memory_budget) {
-        // Every layer in before the pages are written.
+        // Every page put right and every layer in before the pages are
+        // written.
+        upright.finish(doc.get());
         recognition.finish(doc.get());
       }
     });
@@ -201,7 +214,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       held = 0;
     }
   }
-  with_checks(checks, [&] { recognition.finish(doc.get()); });
+  with_checks(checks, [&] {
+    upright.finish(doc.get());
+    recognition.finish(doc.get());
+  });
   checks.finish();
   // Labels where chapters name the pages or an entry brought its own.
   std::vector<page_label_range> labels;

@@ -105,6 +105,10 @@ struct run_options {
   // The languages whose text is recognised on the picture pages and laid
   // over them, invisible, in Tesseract's form ("chi_sim+eng"); empty: none.
   QString recognition_languages;
+  // Whether each picture page is turned by quarters so that its text stands
+  // upright, and straightened where its lines are askew (page_upright.h).
+  bool rotate_pages = false;
+  bool deskew = false;
 };
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
