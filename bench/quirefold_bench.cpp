@@ -2,6 +2,8 @@
 //
 //   quirefold_bench generate CACHE   makes the image sets once (deterministic;
 //                                    what is there already is kept)
+//   quirefold_bench generate-bilevel CACHE
+//                                    makes the black-and-white text pages
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 //                                    (a set named ocr_* with --ocr's default
@@ -101,10 +103,10 @@ bool write_set(const QString& folder, int count, const char* format, int quality
   return true;
 }
 
-// Pages of printed Chinese and English text, A4 at 300 dpi, for text
-// recognition: lines of a few sentences in turn, each page starting at
-// another, drawn in Noto Sans CJK.
-bool write_text_set(const QString& folder, int count) {
+// A page of printed Chinese and English text, A4 at 300 dpi: lines of a
+// few sentences in turn, page `i` starting at another, drawn in Noto Sans
+// CJK.
+QImage text_page(int i) {
   static const char* const sentences[] = {
       "人工智能正在改变我们的生活方式，也改变着我们工作的方法。",
       "科学技术的发展使城市交通更加便利，人们出行的时间越来越短。",
@@ -113,30 +115,80 @@ bool write_text_set(const QString& folder, int count) {
       "Invoice number 2048 is due within fifteen working days.",
       "这份合同自双方签字之日起生效，有效期为三年，可以续签。",
   };
+  QImage page(2480, 3508, QImage::Format_Grayscale8);
+  page.fill(Qt::white);
+  page.setDotsPerMeterX(11811);
+  page.setDotsPerMeterY(11811);
+  QPainter painter(&page);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(46);  // 11 points
+  painter.setFont(font);
+  for (int line = 0; line < 40; ++line) {
+    painter.drawText(200, 260 + line * 78,
+                     QString::fromUtf8(sentences[(line + i) % std::size(sentences)]));
+  }
+  return page;
+}
+
+bool save_new(const QImage& image, const QString& path, const char* format) {
+  if (!image.save(path + QStringLiteral(".part"), format) ||
+      !QFile::rename(path + QStringLiteral(".part"), path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
+// The pages of text, for text recognition.
+bool write_text_set(const QString& folder, int count) {
   QDir().mkpath(folder);
   for (int i = 1; i <= count; ++i) {
     const QString path = QStringLiteral("%1/%2.png").arg(folder).arg(i);
-    if (QFileInfo::exists(path)) {
-      continue;
-    }
-    QImage page(2480, 3508, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
-    {
-      QPainter painter(&page);
-      QFont font(QStringLiteral("Noto Sans CJK SC"));
-      font.setPixelSize(46);  // 11 points
-      painter.setFont(font);
-      for (int line = 0; line < 40; ++line) {
-        painter.drawText(200, 260 + line * 78,
-                         QString::fromUtf8(sentences[(line + i) % std::size(sentences)]));
-      }
-    }
-    if (!page.save(path + QStringLiteral(".part"), "PNG") ||
-        !QFile::rename(path + QStringLiteral(".part"), path)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!QFileInfo::exists(path) && !save_new(text_page(i), path, "PNG")) {
       return false;
+    }
+  }
+  return true;
+}
+
+// The text pages made black and white, with a scanner's specks (dust of
+// one to three pixels, and a dark strip along the left edge) where asked.
+QImage bilevel_page(int i, bool specks) {
+  QImage page = text_page(i).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  if (specks) {
+    noise dust{unsigned(i)};
+    QPainter painter(&page);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int k = 0; k < 3000; ++k) {
+      const int side = 1 + dust.next(3);
+      painter.drawRect(dust.next(page.width()), dust.next(page.height()), side, side);
+    }
+    for (int y = 0; y < page.height(); ++y) {
+      painter.drawRect(0, y, 8 + dust.next(12), 1);
+    }
+  }
+  return page;
+}
+
+// Four black-and-white pages in each kind Qt writes of them (1-bit PNG,
+// PBM, 1-bit BMP), clean and with specks: bilevel_clean_png,
+// bilevel_specks_pbm ...
+bool write_bilevel_sets(const QString& cache) {
+  for (const bool specks : {false, true}) {
+    for (const char* format : {"png", "pbm", "bmp"}) {
+      const QString folder =
+          QStringLiteral("%1/bilevel_%2_%3")
+              .arg(cache, specks ? QStringLiteral("specks") : QStringLiteral("clean"),
+                   QLatin1String(format));
+      QDir().mkpath(folder);
+      for (int i = 1; i <= 4; ++i) {
+        const QString path =
+            QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(QLatin1String(format));
+        if (!QFileInfo::exists(path) && !save_new(bilevel_page(i, specks), path, format)) {
+          return false;
+        }
+      }
     }
   }
   return true;
@@ -266,6 +318,9 @@ int main(int argc, char* argv[]) {
     if (args.size() == 3 && args[1] == QLatin1String("generate")) {
       return generate(args[2]);
     }
+    if (args.size() == 3 && args[1] == QLatin1String("generate-bilevel")) {
+      return write_bilevel_sets(args[2]) ? 0 : 1;
+    }
     if (args.size() == 4 && args[1] == QLatin1String("bind")) {
       return bind(args[2], args[3]);
     }
@@ -273,6 +328,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "quirefold_bench: %s\n", failure.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: quirefold_bench generate CACHE | bind SET OUTPUT\n");
+  std::fprintf(
+      stderr, "usage: quirefold_bench generate CACHE | generate-bilevel CACHE | bind SET OUTPUT\n");
   return 2;
 }

@@ -228,6 +228,7 @@ int run_command_line(int argc, char* argv[]) {
     // A list has no folder to name the PDF after.
     options.title = given->title.value_or(listed ? QString() : folder_name(folder));
     options.recognition_languages = given->recognition_languages;
+    options.bilevel = given->bilevel;
     options.author = given->author;
     options.subject = given->subject;
     options.keywords = given->keywords;

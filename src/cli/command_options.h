@@ -37,6 +37,7 @@ struct command_options {
   opening_layout opening = opening_layout::as_reader_likes;
   bool page_labels = false;
   QString recognition_languages;  // empty: no text recognition
+  std::optional<float> bilevel;   // Sauvola's k; none: pictures keep their colours
   QStringList folders;            // as given, however many
 };
 

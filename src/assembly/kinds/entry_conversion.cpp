@@ -1,7 +1,9 @@
 #include "assembly/kinds/entry_conversion.h"
 
+#include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_kind.h"
 #include "assembly/kinds/picture_decoding.h"
+#include "assembly/pdf/pdf_objects.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,7 +49,11 @@ entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* ke
     pages.pictures = pictures;
     pages.storage = pictures->storage();
   }
+  const int first = pdf::claimed_pages(doc);
   add_entry_pages(data, pages);
+  if (!pages.document) {
+    store_bilevel_pictures(doc, first, pdf::claimed_pages(doc));
+  }
   return {size + pages.made_bytes, pages.outline_item, pages.document, std::move(pages.labels)};
 }
 

@@ -1,6 +1,7 @@
 #include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/interruption.h"
+#include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/order/chapters.h"
@@ -26,6 +27,16 @@
 namespace quirefold {
 
 namespace {
+
+// The entry's picture pages, from `first` to the last, made black and
+// white as --bilevel asks; after their text was read from them.
+void make_bilevel(pdf_document* doc, int first, const QString& entry, float k) {
+  try {
+    store_bilevel_pictures(doc, first, pdf::claimed_pages(doc), k);
+  } catch (const std::exception& error) {
+    fail_entry(entry, QString::fromUtf8(error.what()));
+  }
+}
 
 void release_mapped(mapped_files& mapped) {
   // MuPDF's cache may still hold images made from the mapped data.
@@ -178,6 +189,9 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       }
       if (!added.document) {
         recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
+        if (options.bilevel) {
+          make_bilevel(doc.get(), first_page, img, *options.bilevel);
+        }
       }
       int item = added.outline_item;
       if (item == 0 && options.marks == bookmarks::of_every_entry) {

@@ -105,6 +105,10 @@ struct run_options {
   // The languages whose text is recognised on the picture pages and laid
   // over them, invisible, in Tesseract's form ("chi_sim+eng"); empty: none.
   QString recognition_languages;
+  // Sauvola's k by which every grey and colour picture is made black and
+  // white (bilevel_image.h), after its text is read; none: they keep their
+  // colours.
+  std::optional<float> bilevel;
 };
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
