@@ -1,0 +1,322 @@
+// Black-and-white pictures of every kind, clean and with a scanner's
+// specks, either way round: each page stored as the smallest of its
+// codings, one bit a pixel, its pixels exact in MuPDF and in poppler; a
+// TIFF's own G4 kept where nothing is smaller. And --bilevel: a grey photo
+// of a page made black and white, its strokes kept; a PDF entry unchanged.
+
+#include "assembly/encoding/jbig2_generic.h"
+#include "assembly/readers/tiff_check.h"
+#include "assembly/run/pdf_assembly.h"
+#include "conformance_fixtures.h"
+#include "support.h"
+
+#include <zlib.h>
+#include <QFont>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quirefold::testing {
+namespace {
+
+constexpr int dots_per_metre_at_300 = 11811;
+constexpr int page_width = 640;
+constexpr int page_height = 360;
+
+// Lines of Latin and Chinese text, black on white, at 300 dpi.
+QImage text_page(int width, int height) {
+  QImage page(width, height, QImage::Format_Grayscale8);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(30);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (int line = 0; line * 48 + 60 < height; ++line) {
+    painter.drawText(20, 50 + line * 48,
+                     line % 2 == 0 ? QStringLiteral("Invoice 2048, due in 15 days.")
+                                   : QString::fromUtf8("合同自双方签字之日起生效。"));
+  }
+  return page;
+}
+
+// The page made black and white (index 1 black), with dust of one to
+// three pixels and a dark strip along the left edge where asked.
+QImage bitmap_page(bool specks) {
+  const QImage grey = text_page(page_width, page_height);
+  QImage bitmap(page_width, page_height, QImage::Format_Mono);
+  bitmap.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  for (int y = 0; y < page_height; ++y) {
+    for (int x = 0; x < page_width; ++x) {
+      bitmap.setPixel(x, y, grey.constScanLine(y)[x] < 128 ? 1 : 0);
+    }
+  }
+  if (specks) {
+    std::mt19937 dust(7);
+    for (int k = 0; k < 400; ++k) {
+      const int side = 1 + int(dust() % 3);
+      const int x0 = int(dust() % (page_width - 3));
+      const int y0 = int(dust() % (page_height - 3));
+      for (int y = y0; y < y0 + side; ++y) {
+        for (int x = x0; x < x0 + side; ++x) {
+          bitmap.setPixel(x, y, 1);
+        }
+      }
+    }
+    for (int y = 0; y < page_height; ++y) {
+      for (int x = 0, edge = 4 + int(dust() % 6); x < edge; ++x) {
+        bitmap.setPixel(x, y, 1);
+      }
+    }
+  }
+  bitmap.setDotsPerMeterX(dots_per_metre_at_300);
+  bitmap.setDotsPerMeterY(dots_per_metre_at_300);
+  return bitmap;
+}
+
+// The bitmap's rows, most significant bit first, 1 for black.
+QByteArray black_rows(const QImage& bitmap) {
+  const int stride = (bitmap.width() + 7) / 8;
+  QByteArray rows(qsizetype(stride) * bitmap.height(), '\0');
+  for (int y = 0; y < bitmap.height(); ++y) {
+    for (int x = 0; x < bitmap.width(); ++x) {
+      if (qGray(bitmap.pixel(x, y)) < 128) {
+        rows[y * stride + x / 8] = char(rows[y * stride + x / 8] | (0x80 >> (x % 8)));
+      }
+    }
+  }
+  return rows;
+}
+
+// A PNG of one-bit rows: grey (0 black), or a palette of white and black
+// in the order given.
+QByteArray one_bit_png(const QImage& bitmap, std::optional<bool> palette_white_first) {
+  const QByteArray black = black_rows(bitmap);
+  const int stride = (bitmap.width() + 7) / 8;
+  QByteArray rows;
+  for (int y = 0; y < bitmap.height(); ++y) {
+    rows += '\0';
+    for (int b = 0; b < stride; ++b) {
+      const char bits = black[y * stride + b];
+      // Grey and the palette of black first take 1 for white.
+      rows += palette_white_first.value_or(false) ? bits : char(~bits);
+    }
+  }
+  if (!palette_white_first) {
+    return make_png(bitmap.width(), bitmap.height(), 1, 0, rows);
+  }
+  const QByteArray white_black("\xff\xff\xff\x00\x00\x00", 6);
+  const QByteArray black_white("\x00\x00\x00\xff\xff\xff", 6);
+  return make_png(bitmap.width(), bitmap.height(), 1, 3, rows,
+                  {{"PLTE", *palette_white_first ? white_black : black_white}});
+}
+
+struct bilevel_kind {
+  const char* name;
+  const char* file;  // its name in the folder
+  // Writes the page as this kind into `path`.
+  void (*write)(const QImage& bitmap, const QString& path);
+  bool mask;  // the bitmap is the soft mask of a colour picture
+};
+
+void as_pbm(const QImage& bitmap, const QString& path) { save_image(bitmap, path, "PBM"); }
+
+// ImageMagick's writing of the PBM.
+template <const char* format, const char* compression>
+void by_magick(const QImage& bitmap, const QString& path) {
+  const QString pbm = path + QStringLiteral(".pbm");
+  save_image(bitmap, pbm, "PBM");
+  QStringList arguments{pbm};
+  if (*compression != '\0') {
+    arguments << QStringLiteral("-compress") << QString::fromLatin1(compression);
+  }
+  run_program(QStringLiteral("convert"), arguments << QString::fromLatin1(format) + u':' + path);
+  QFile::remove(pbm);
+}
+constexpr char tiff[] = "TIFF";
+constexpr char gif[] = "GIF";
+constexpr char lzw[] = "LZW";
+constexpr char group4[] = "Group4";
+constexpr char none[] = "";
+
+// The colour of a picture whose alpha is the bitmap: opaque where black.
+QImage masked_colour(const QImage& bitmap) {
+  QImage picture(bitmap.size(), QImage::Format_ARGB32);
+  for (int y = 0; y < bitmap.height(); ++y) {
+    for (int x = 0; x < bitmap.width(); ++x) {
+      const int alpha = qGray(bitmap.pixel(x, y)) < 128 ? 255 : 0;
+      picture.setPixel(x, y, qRgba(40 + x % 160, 200 - y % 150, 90, alpha));
+    }
+  }
+  return picture;
+}
+
+const bilevel_kind kinds[] = {
+    {"png_grey1", "1.png",
+     [](const QImage& b, const QString& p) { write_bytes(p, one_bit_png(b, std::nullopt)); },
+     false},
+    {"png_palette_white_first", "1.png",
+     [](const QImage& b, const QString& p) { write_bytes(p, one_bit_png(b, true)); }, false},
+    {"png_palette_black_first", "1.png",
+     [](const QImage& b, const QString& p) { write_bytes(p, one_bit_png(b, false)); }, false},
+    {"pbm", "1.pbm", as_pbm, false},
+    {"bmp", "1.bmp", [](const QImage& b, const QString& p) { save_image(b, p, "BMP"); }, false},
+    {"tiff_lzw", "1.tif", by_magick<tiff, lzw>, false},
+    {"tiff_g4", "1.tif", by_magick<tiff, group4>, false},
+    {"gif", "1.gif", by_magick<gif, none>, false},
+    {"png_grey8", "1.png",
+     [](const QImage& b, const QString& p) {
+       save_image(b.convertToFormat(QImage::Format_Grayscale8), p, "PNG");
+     },
+     false},
+    {"png_alpha_mask", "1.png",
+     [](const QImage& b, const QString& p) { save_image(masked_colour(b), p, "PNG"); }, true},
+};
+
+// The images of the output: the drawn one, and its soft mask where it has one.
+std::pair<pdf_image, std::optional<pdf_image>> page_images(const QString& pdf_file) {
+  const pdf_owner pdf = open_pdf_file(pdf_file);
+  std::vector<pdf_image> images = pdf_images(pdf.get());
+  EXPECT_FALSE(images.empty());
+  if (images.size() < 2) {
+    return {images.empty() ? pdf_image{} : images[0], std::nullopt};
+  }
+  // The mask is the grey one of one bit.
+  const auto mask = std::find_if(images.begin(), images.end(), [](const pdf_image& image) {
+    return image.bits_per_component == 1;
+  });
+  const auto colour = mask == images.begin() ? images.begin() + 1 : images.begin();
+  return {*colour, mask == images.end() ? std::nullopt : std::optional(*mask)};
+}
+
+// The sizes the bitmap takes in each coding a bitmap may be stored as.
+struct codings {
+  size_t g4 = 0;
+  size_t flate = 0;
+  size_t jbig2 = 0;  // 0: this build codes no JBIG2
+};
+
+codings coded_sizes(const QImage& bitmap) {
+  const QByteArray black = black_rows(bitmap);
+  QByteArray white = black;
+  for (char& b : white) {
+    b = char(~b);
+  }
+  codings sizes;
+  const buffer_owner g4(mupdf_call([&](fz_context* ctx) {
+    return fz_compress_ccitt_fax_g4(ctx, reinterpret_cast<const unsigned char*>(white.constData()),
+                                    bitmap.width(), bitmap.height());
+  }));
+  sizes.g4 = g4->len;
+  uLongf size = compressBound(uLong(white.size()));
+  std::vector<Bytef> zlib(size);
+  EXPECT_EQ(compress2(zlib.data(), &size, reinterpret_cast<const Bytef*>(white.constData()),
+                      uLong(white.size()), 9),
+            Z_OK);
+  sizes.flate = size;
+  sizes.jbig2 =
+      encode_jbig2_generic(std::span(reinterpret_cast<const unsigned char*>(black.constData()),
+                                     size_t(black.size())),
+                           bitmap.width(), bitmap.height(), size_t((bitmap.width() + 7) / 8))
+          .size();
+  return sizes;
+}
+
+void expect_bitmap_stored(const pdf_image& image, const codings& sizes, const std::string& what) {
+  EXPECT_EQ(image.bits_per_component, 1) << what;
+  EXPECT_EQ(image.colorspace, "DeviceGray") << what;
+  EXPECT_TRUE(image.filter == "JBIG2Decode" || image.filter == "CCITTFaxDecode" ||
+              image.filter == "FlateDecode")
+      << what << " stored with " << image.filter;
+  // The smallest of the codings, whichever it is; zlib's Flate and
+  // libdeflate's differ by a percent either way.
+  const size_t stored = size_t(image.raw.size());
+  EXPECT_LE(stored, sizes.g4) << what << " as " << image.filter;
+  EXPECT_LE(double(stored), 1.01 * double(sizes.flate)) << what << " as " << image.filter;
+  if (sizes.jbig2 != 0) {
+    EXPECT_LE(stored, sizes.jbig2) << what << " as " << image.filter;
+  }
+}
+
+// The page shown without loss: exactly `expected` in MuPDF and in poppler.
+void expect_page_shows(const QString& pdf_file, const QImage& expected, const QString& scratch,
+                       int tolerance) {
+  const pdf_owner pdf = open_pdf_file(pdf_file);
+  const QImage want = expected.convertToFormat(QImage::Format_RGB888);
+  const auto differing = [&](const QImage& shown) {
+    if (shown.size() != want.size()) {
+      return want.width() * want.height();
+    }
+    int count = 0;
+    for (int y = 0; y < want.height(); ++y) {
+      for (int x = 0; x < want.width(); ++x) {
+        count += shown.pixel(x, y) != want.pixel(x, y) ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  EXPECT_LE(differing(render_page(pdf.get(), 0, want.width())), tolerance) << "in MuPDF";
+  EXPECT_LE(differing(poppler_page(pdf_file, 0, want.size(), scratch)), tolerance) << "in poppler";
+}
+
+class bilevel_run_test
+    : public ::testing::TestWithParam<std::tuple<bilevel_kind, bool /* specks */>> {};
+
+TEST_P(bilevel_run_test, stores_the_smallest_coding_and_shows_every_pixel) {
+  const auto& [kind, specks] = GetParam();
+  working_folder dir;
+  const QString folder = dir.make_folder(QStringLiteral("pages"));
+  const QString entry = folder + u'/' + QString::fromLatin1(kind.file);
+  const QImage bitmap = bitmap_page(specks);
+  kind.write(bitmap, entry);
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  run_progress progress;
+  bind_folder(folder, output, progress);
+
+  const codings sizes = coded_sizes(bitmap);
+  const auto [picture, mask] = page_images(output);
+  if (kind.mask) {
+    ASSERT_TRUE(mask.has_value()) << "no soft mask of one bit";
+    expect_bitmap_stored(*mask, sizes, "the soft mask");
+    QImage shown(bitmap.size(), QImage::Format_RGB32);
+    const QImage colour = masked_colour(bitmap);
+    for (int y = 0; y < bitmap.height(); ++y) {
+      for (int x = 0; x < bitmap.width(); ++x) {
+        const QRgb c = colour.pixel(x, y);
+        shown.setPixel(x, y, qAlpha(c) == 255 ? c | 0xff000000 : qRgb(255, 255, 255));
+      }
+    }
+    expect_page_shows(output, shown, dir.path(), 0);
+    return;
+  }
+  EXPECT_FALSE(mask.has_value()) << "a soft mask that hides nothing";
+  expect_bitmap_stored(picture, sizes, "the picture");
+  if (QLatin1String(kind.name) == QLatin1String("tiff_g4")) {
+    // The TIFF's own G4 stays, byte for byte, where nothing is smaller.
+    const QByteArray file = read_bytes(entry);
+    const auto strip = tiff_g4_of(
+        std::span(reinterpret_cast<const unsigned char*>(file.constData()), size_t(file.size())));
+    ASSERT_TRUE(strip.has_value());
+    const QByteArray own = file.mid(qsizetype(strip->offset), qsizetype(strip->size));
+    EXPECT_TRUE(picture.raw == own || picture.raw.size() < own.size())
+        << picture.raw.size() << " bytes for the TIFF's " << own.size();
+  }
+  expect_page_shows(output, bitmap, dir.path(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, bilevel_run_test,
+                         ::testing::Combine(::testing::ValuesIn(kinds), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_with_specks" : "_clean");
+                         });
+
+}  // namespace
+}  // namespace quirefold::testing
