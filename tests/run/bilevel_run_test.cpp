@@ -5,12 +5,15 @@
 // of a page made black and white, its strokes kept; a PDF entry unchanged.
 
 #include "assembly/encoding/jbig2_generic.h"
+#include "assembly/kinds/bilevel_image.h"
+#include "assembly/pdf/pdf_objects.h"
 #include "assembly/readers/tiff_check.h"
 #include "assembly/run/pdf_assembly.h"
 #include "conformance_fixtures.h"
 #include "support.h"
 
 #include <zlib.h>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
 
@@ -317,6 +320,172 @@ INSTANTIATE_TEST_SUITE_P(kinds, bilevel_run_test,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_with_specks" : "_clean");
                          });
+
+// A photo of a page of text: its paper lit unevenly, darker towards one
+// corner by `shadow` of its light, with a camera's grain, and the ink
+// `ink` of the paper's light where it lies; as a JPEG of quality 90.
+QImage photographed_page(const QImage& text, double shadow, double ink) {
+  QImage photo(text.size(), QImage::Format_Grayscale8);
+  std::mt19937 grain(11);
+  for (int y = 0; y < text.height(); ++y) {
+    const uchar* from = text.constScanLine(y);
+    uchar* to = photo.scanLine(y);
+    for (int x = 0; x < text.width(); ++x) {
+      const double light =
+          235.0 * (1.0 - shadow * (double(x) / text.width() + double(y) / text.height()) / 2);
+      const double coverage = (255 - from[x]) / 255.0;
+      const double value = light * (1.0 - coverage * (1.0 - ink)) + double(grain() % 13) - 6;
+      to[x] = uchar(std::clamp(value, 0.0, 255.0));
+    }
+  }
+  photo.setDotsPerMeterX(dots_per_metre_at_300);
+  photo.setDotsPerMeterY(dots_per_metre_at_300);
+  return photo;
+}
+
+run_options making_bilevel(float k) {
+  run_options options;
+  options.bilevel = k;
+  return options;
+}
+
+struct photo_case {
+  const char* name;
+  double shadow;  // of the paper's light, at the far corner
+  double ink;     // of the paper's light
+  float k;
+  double most_differing;  // of the clean page's pixels, shown otherwise
+  double least_kept;      // of its black pixels, shown black
+};
+
+class bilevel_photo_test : public ::testing::TestWithParam<photo_case> {};
+
+TEST_P(bilevel_photo_test, makes_a_quarter_of_the_pdf_and_keeps_the_strokes) {
+  const photo_case& row = GetParam();
+  working_folder dir;
+  const QString folder = dir.make_folder(QStringLiteral("photos"));
+  const QImage text = text_page(1200, 800);
+  save_image(photographed_page(text, row.shadow, row.ink), folder + QStringLiteral("/1.jpg"),
+             "JPEG", 90);
+  const QString plain = dir.file(QStringLiteral("plain.pdf"));
+  const QString bilevel = dir.file(QStringLiteral("bilevel.pdf"));
+  run_progress progress;
+  bind_folder(folder, plain, progress);
+  bind_folder(folder, bilevel, progress, making_bilevel(row.k));
+
+  EXPECT_LE(QFileInfo(bilevel).size() * 4, QFileInfo(plain).size());
+  const auto [picture, mask] = page_images(bilevel);
+  EXPECT_EQ(picture.bits_per_component, 1);
+  EXPECT_EQ(picture.colorspace, "DeviceGray");
+  EXPECT_FALSE(mask.has_value());
+  const pdf_owner pdf = open_pdf_file(bilevel);
+  const QImage shown = render_page(pdf.get(), 0, text.width());
+  ASSERT_EQ(shown.size(), text.size());
+  long differing = 0;
+  long black = 0;
+  long kept = 0;
+  for (int y = 0; y < text.height(); ++y) {
+    for (int x = 0; x < text.width(); ++x) {
+      const bool should = text.constScanLine(y)[x] < 128;
+      const bool is = qGray(shown.pixel(x, y)) < 128;
+      differing += should != is ? 1 : 0;
+      black += should ? 1 : 0;
+      kept += should && is ? 1 : 0;
+    }
+  }
+  EXPECT_LE(double(differing) / (double(text.width()) * text.height()), row.most_differing);
+  EXPECT_GE(double(kept) / double(black), row.least_kept);
+}
+
+// Shown otherwise: the edges of the strokes, which the photo blurred.
+INSTANTIATE_TEST_SUITE_P(photos, bilevel_photo_test,
+                         ::testing::Values(photo_case{"even_light", 0.1, 0.3, 0.34f, 0.005, 0.97},
+                                           photo_case{"shadowed_corner", 0.6, 0.3, 0.34f, 0.005,
+                                                      0.97},
+                                           photo_case{"faint_ink", 0.4, 0.6, 0.2f, 0.005, 0.95}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A PDF entry keeps its pages: its grey photo stays as it is.
+TEST(bilevel_run, a_pdf_entry_keeps_its_pictures) {
+  working_folder dir;
+  const QString photos = dir.make_folder(QStringLiteral("photos"));
+  save_image(photographed_page(text_page(400, 300), 0.5, 0.3), photos + QStringLiteral("/1.jpg"),
+             "JPEG", 90);
+  const QString documents = dir.make_folder(QStringLiteral("documents"));
+  run_progress progress;
+  bind_folder(photos, documents + QStringLiteral("/1.pdf"), progress);
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  bind_folder(documents, output, progress, making_bilevel(0.34f));
+
+  const auto [before, no_mask] = page_images(documents + QStringLiteral("/1.pdf"));
+  const auto [after, mask] = page_images(output);
+  EXPECT_EQ(after.filter, "DCTDecode");
+  EXPECT_EQ(after.bits_per_component, 8);
+  EXPECT_EQ(after.raw, before.raw);
+}
+
+QByteArray be32(size_t value) {
+  QByteArray bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = char((value >> (24 - 8 * i)) & 0xff);
+  }
+  return bytes;
+}
+
+// A JBIG2 segment of page 1 that refers to none.
+QByteArray segment(int number, int type, const QByteArray& data) {
+  return be32(size_t(number)) + char(type) + '\0' + char(1) + be32(size_t(data.size())) + data;
+}
+
+// A JBIG2 stream of the embedded organisation as the JBIG2 coder makes
+// them (page information, one immediate lossless generic region, end of
+// page), its region coded with MMR (T.6: MuPDF's G4 of the bitmap), so
+// that the picture such a stream becomes is proven in both readers
+// whatever this build codes.
+QByteArray mmr_jbig2(const QImage& bitmap) {
+  QByteArray white = black_rows(bitmap);
+  for (char& b : white) {
+    b = char(~b);
+  }
+  const buffer_owner g4(mupdf_call([&](fz_context* ctx) {
+    return fz_compress_ccitt_fax_g4(ctx, reinterpret_cast<const unsigned char*>(white.constData()),
+                                    bitmap.width(), bitmap.height());
+  }));
+  const auto width = size_t(bitmap.width());
+  const auto height = size_t(bitmap.height());
+  const QByteArray page = be32(width) + be32(height) + be32(0) + be32(0) + char(1) +
+                          QByteArray(2, '\0');  // lossless, white, not striped
+  const QByteArray region = be32(width) + be32(height) + be32(0) + be32(0) + '\0' +  // OR
+                            char(1) +                                                // MMR
+                            QByteArray(reinterpret_cast<const char*>(g4->data), qsizetype(g4->len));
+  return segment(0, 48, page) + segment(1, 39, region) + segment(2, 49, {});
+}
+
+TEST(bilevel_run, a_jbig2_picture_shows_its_pixels_in_both_readers) {
+  working_folder dir;
+  const QString folder = dir.make_folder(QStringLiteral("pages"));
+  const QImage bitmap = bitmap_page(true);
+  save_image(bitmap, folder + QStringLiteral("/1.pbm"), "PBM");
+  const QString bound = dir.file(QStringLiteral("bound.pdf"));
+  run_progress progress;
+  bind_folder(folder, bound, progress);
+
+  const pdf_owner pdf = open_pdf_file(bound);
+  pdf_obj* const page =
+      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, pdf.get(), 0); });
+  pdf_obj* const image =
+      pdf::value_at(pdf::get(pdf::get(page, PDF_NAME(Resources)), PDF_NAME(XObject)), 0);
+  const QByteArray jbig2 = mmr_jbig2(bitmap);
+  put_bilevel(pdf.get(), image, {bitmap.width(), bitmap.height(), {}},
+              {bilevel_filter::jbig2, std::vector<unsigned char>(jbig2.begin(), jbig2.end())});
+  const QString output = dir.file(QStringLiteral("jbig2.pdf"));
+  write_bytes(output, pdf_bytes(pdf.get()));
+
+  const auto [picture, mask] = page_images(output);
+  EXPECT_EQ(picture.filter, "JBIG2Decode");
+  EXPECT_EQ(picture.raw, jbig2);
+  expect_page_shows(output, bitmap, dir.path(), 0);
+}
 
 }  // namespace
 }  // namespace quirefold::testing

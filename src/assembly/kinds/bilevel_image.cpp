@@ -257,38 +257,6 @@ bilevel_stream coded(const bilevel_bitmap& bitmap) {
   return smallest_bilevel(bitmap, white, std::vector<unsigned char>(g4->data, g4->data + g4->len));
 }
 
-// `image` becomes `stream`, a bitmap of its size in DeviceGray.
-void put_bilevel(pdf_document* doc, pdf_obj* image, const bilevel_bitmap& bitmap,
-                 const bilevel_stream& stream) {
-  const buffer_owner data(mupdf_call([&](fz_context* ctx) {
-    return fz_new_buffer_from_copied_data(ctx, stream.data.data(), stream.data.size());
-  }));
-  mupdf_call([&](fz_context* ctx) { pdf_update_stream(ctx, doc, image, data.get(), 1); });
-  pdf::put(image, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
-  pdf::put_int(image, PDF_NAME(BitsPerComponent), 1);
-  for (pdf_obj* key : {PDF_NAME(Decode), PDF_NAME(DecodeParms), PDF_NAME(SMaskInData), PDF_NAME(DL),
-                       PDF_NAME(Intent)}) {
-    pdf::remove(image, key);
-  }
-  switch (stream.filter) {
-    case bilevel_filter::jbig2:
-      pdf::put(image, PDF_NAME(Filter), PDF_NAME(JBIG2Decode));
-      break;
-    case bilevel_filter::g4: {
-      pdf::put(image, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
-      const obj_owner parameters = pdf::new_dict(doc);
-      pdf::put_int(parameters.get(), PDF_NAME(K), -1);
-      pdf::put_int(parameters.get(), PDF_NAME(Columns), bitmap.width);
-      pdf::put_int(parameters.get(), PDF_NAME(Rows), bitmap.height);
-      pdf::put(image, PDF_NAME(DecodeParms), parameters.get());
-      break;
-    }
-    case bilevel_filter::flate:
-      pdf::put(image, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-      break;
-  }
-}
-
 // The image made black and white by the adaptive threshold, drawn `drawn`
 // points across its page.
 bilevel_bitmap thresholded(pdf_document* doc, pdf_obj* image, float drawn, float k) {
@@ -350,6 +318,37 @@ bool store_image(pdf_document* doc, pdf_obj* image, float drawn, std::optional<f
 }
 
 }  // namespace
+
+void put_bilevel(pdf_document* doc, pdf_obj* image, const bilevel_bitmap& bitmap,
+                 const bilevel_stream& stream) {
+  const buffer_owner data(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, stream.data.data(), stream.data.size());
+  }));
+  mupdf_call([&](fz_context* ctx) { pdf_update_stream(ctx, doc, image, data.get(), 1); });
+  pdf::put(image, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+  pdf::put_int(image, PDF_NAME(BitsPerComponent), 1);
+  for (pdf_obj* key : {PDF_NAME(Decode), PDF_NAME(DecodeParms), PDF_NAME(SMaskInData), PDF_NAME(DL),
+                       PDF_NAME(Intent)}) {
+    pdf::remove(image, key);
+  }
+  switch (stream.filter) {
+    case bilevel_filter::jbig2:
+      pdf::put(image, PDF_NAME(Filter), PDF_NAME(JBIG2Decode));
+      break;
+    case bilevel_filter::g4: {
+      pdf::put(image, PDF_NAME(Filter), PDF_NAME(CCITTFaxDecode));
+      const obj_owner parameters = pdf::new_dict(doc);
+      pdf::put_int(parameters.get(), PDF_NAME(K), -1);
+      pdf::put_int(parameters.get(), PDF_NAME(Columns), bitmap.width);
+      pdf::put_int(parameters.get(), PDF_NAME(Rows), bitmap.height);
+      pdf::put(image, PDF_NAME(DecodeParms), parameters.get());
+      break;
+    }
+    case bilevel_filter::flate:
+      pdf::put(image, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+      break;
+  }
+}
 
 image_owner bilevel_image(fz_image* image) {
   check_decodable_size(image);

@@ -5,6 +5,7 @@
 // brought them; and, for --bilevel, every other picture made black and
 // white first. Documents keep their pages: their pages are not given here.
 
+#include "assembly/encoding/bilevel_storage.h"
 #include "assembly/pdf/mupdf_layer.h"
 
 #include <optional>
@@ -17,6 +18,11 @@ namespace quirefold {
 // where it is not. Spares the pages of such pictures the colour that
 // MuPDF's writer would deflate.
 image_owner bilevel_image(fz_image* image);
+
+// `image`, an image XObject of `doc`, becomes `stream`: the bitmap in
+// DeviceGray at one bit a pixel, without a /Decode.
+void put_bilevel(pdf_document* doc, pdf_obj* image, const bilevel_bitmap& bitmap,
+                 const bilevel_stream& stream);
 
 // Every image of pages `first` to `end` - 1 of `doc`, and its soft mask,
 // whose every pixel is black or white, stored as the smallest of JBIG2,
