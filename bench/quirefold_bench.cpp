@@ -4,11 +4,13 @@
 //                                    what is there already is kept)
 //   quirefold_bench generate-bilevel CACHE
 //                                    makes the black-and-white text pages
+//   quirefold_bench code-bilevel SET  times the coding of each PBM page
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 //                                    (a set named ocr_* with --ocr's default
 //                                    text recognition)
 
+#include "assembly/encoding/bilevel_storage.h"
 #include "assembly/order/page_order.h"
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/run/pdf_assembly.h"
@@ -260,6 +262,44 @@ bool write_document_set(const QString& folder, int count) {
   return QFile::rename(path + QStringLiteral(".part"), path);
 }
 
+// Codes each PBM page of `set` as a run stores a black-and-white picture
+// (white rows, MuPDF's G4, then the smallest of the codings) and prints
+// the seconds of one core a page took, and what won.
+int code_bilevel(const QString& set) {
+  const QStringList pages = QDir(set).entryList({QStringLiteral("*.pbm")}, QDir::Files);
+  double total = 0;
+  for (const QString& name : pages) {
+    const QImage page(set + u'/' + name);
+    quirefold::bilevel_bitmap bitmap{page.width(), page.height(), {}};
+    const size_t stride = bitmap.stride();
+    bitmap.rows.resize(stride * size_t(page.height()));
+    const QImage mono = page.convertToFormat(QImage::Format_Mono);
+    const bool black_is_one = qGray(mono.color(1)) < 128;
+    for (int y = 0; y < page.height(); ++y) {
+      for (size_t b = 0; b < stride; ++b) {
+        const uchar bits = mono.constScanLine(y)[b];
+        bitmap.rows[size_t(y) * stride + b] = black_is_one ? bits : uchar(~bits);
+      }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<unsigned char> white = quirefold::white_rows(bitmap);
+    fz_buffer* g4 = quirefold::mupdf_call([&](fz_context* ctx) {
+      return fz_compress_ccitt_fax_g4(ctx, white.data(), bitmap.width, bitmap.height);
+    });
+    const quirefold::bilevel_stream stream = quirefold::smallest_bilevel(
+        bitmap, white, std::vector<unsigned char>(g4->data, g4->data + g4->len));
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    fz_drop_buffer(quirefold::mupdf_context(), g4);
+    total += seconds;
+    static const char* const names[] = {"JBIG2", "G4", "Flate"};
+    std::printf("%s seconds=%.4f bytes=%zu filter=%s\n", qPrintable(name), seconds,
+                stream.data.size(), names[int(stream.filter)]);
+  }
+  std::printf("seconds_per_page=%.4f\n", pages.isEmpty() ? 0.0 : total / double(pages.size()));
+  return 0;
+}
+
 int generate(const QString& cache) {
   std::printf("generating image sets in %s\n", qPrintable(cache));
   std::fflush(stdout);
@@ -321,6 +361,9 @@ int main(int argc, char* argv[]) {
     if (args.size() == 3 && args[1] == QLatin1String("generate-bilevel")) {
       return write_bilevel_sets(args[2]) ? 0 : 1;
     }
+    if (args.size() == 3 && args[1] == QLatin1String("code-bilevel")) {
+      return code_bilevel(args[2]);
+    }
     if (args.size() == 4 && args[1] == QLatin1String("bind")) {
       return bind(args[2], args[3]);
     }
@@ -328,7 +371,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "quirefold_bench: %s\n", failure.what());
     return 1;
   }
-  std::fprintf(
-      stderr, "usage: quirefold_bench generate CACHE | generate-bilevel CACHE | bind SET OUTPUT\n");
+  std::fprintf(stderr,
+               "usage: quirefold_bench generate CACHE | generate-bilevel CACHE | code-bilevel SET "
+               "| bind SET OUTPUT\n");
   return 2;
 }
