@@ -130,30 +130,22 @@ image_owner bilevel_image(fz_image* image) {
     return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
   }));
   const int colours = pixels->n - pixels->alpha - pixels->s;
-  if (colours != 1 && colours != 3) {
+  const std::optional<bilevel_bitmap> bitmap =
+      colours == 1 || colours == 3 ? samples_bitmap({pixels->samples, pixels->w, pixels->h,
+                                                     static_cast<size_t>(pixels->stride), pixels->n,
+                                                     colours, pixels->alpha != 0})
+                                   : std::nullopt;
+  if (!bitmap) {
     return nullptr;
   }
-  bilevel_bitmap bitmap{pixels->w, pixels->h, {}};
-  const size_t stride = bitmap.stride();
-  bitmap.rows.assign(stride * static_cast<size_t>(bitmap.height), 0);
-  for (int y = 0; y < pixels->h; ++y) {
-    const unsigned char* pixel = pixels->samples + static_cast<ptrdiff_t>(y) * pixels->stride;
-    unsigned char* const to = &bitmap.rows[static_cast<size_t>(y) * stride];
-    for (int x = 0; x < pixels->w; ++x, pixel += pixels->n) {
-      const shade seen = shade_of(pixel, colours);
-      if (seen == shade::other || (pixels->alpha && pixel[pixels->n - 1] != 255)) {
-        return nullptr;
-      }
-      if (seen == shade::black) {
-        to[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-      }
-    }
-  }
-  image_owner made = stored_image(zlib_data(white_rows(bitmap), fast_flate), false, bitmap.width,
-                                  bitmap.height, fz_device_gray(mupdf_context()), 1, image->mask,
-                                  image->xres, image->yres, false);
+  image_owner made = bitmap_image(*bitmap, image->xres, image->yres, image->mask);
   made->orientation = image->orientation;
   return made;
+}
+
+image_owner bitmap_image(const bilevel_bitmap& bitmap, int xres, int yres, fz_image* mask) {
+  return stored_image(zlib_data(white_rows(bitmap), fast_flate), false, bitmap.width, bitmap.height,
+                      fz_device_gray(mupdf_context()), 1, mask, xres, yres, false);
 }
 
 void store_bilevel_pictures(pdf_document* doc, int first, int end, std::optional<float> sauvola_k) {

@@ -19,6 +19,10 @@ namespace quirefold {
 // MuPDF's writer would deflate.
 image_owner bilevel_image(fz_image* image);
 
+// `bitmap` as a Flate image of one bit a pixel, at `xres` × `yres` dots
+// per inch (0: none stated), `mask` (or null) its soft mask.
+image_owner bitmap_image(const bilevel_bitmap& bitmap, int xres, int yres, fz_image* mask);
+
 // `image`, an image XObject of `doc`, becomes `stream`: the bitmap in
 // DeviceGray at one bit a pixel, without a /Decode.
 void put_bilevel(pdf_document* doc, pdf_obj* image, const bilevel_bitmap& bitmap,

@@ -235,6 +235,26 @@ shade shade_of(const unsigned char* colour, int count) {
   return black ? shade::black : white ? shade::white : shade::other;
 }
 
+std::optional<bilevel_bitmap> samples_bitmap(const decoded_samples& samples) {
+  bilevel_bitmap bitmap{samples.width, samples.height, {}};
+  const size_t stride = bitmap.stride();
+  bitmap.rows.assign(stride * static_cast<size_t>(samples.height), 0);
+  for (int y = 0; y < samples.height; ++y) {
+    const unsigned char* pixel = samples.data + static_cast<size_t>(y) * samples.stride;
+    unsigned char* const to = &bitmap.rows[static_cast<size_t>(y) * stride];
+    for (int x = 0; x < samples.width; ++x, pixel += samples.step) {
+      const shade seen = shade_of(pixel, samples.colours);
+      if (seen == shade::other || (samples.alpha && pixel[samples.step - 1] != 255)) {
+        return std::nullopt;
+      }
+      if (seen == shade::black) {
+        to[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      }
+    }
+  }
+  return bitmap;
+}
+
 std::optional<image_bitmap> read_image_bitmap(pdf_obj* image) {
   const std::optional<sample_form> form = form_of(image);
   if (!form) {

@@ -23,6 +23,22 @@ struct image_bitmap {
 // report).
 std::optional<image_bitmap> read_image_bitmap(pdf_obj* image);
 
+// Decoded samples of 8 bits: `colours` of each pixel's `step` (the rest
+// its alpha, where `alpha`), rows `stride` bytes apart.
+struct decoded_samples {
+  const unsigned char* data;
+  int width;
+  int height;
+  size_t stride;
+  int step;
+  int colours;
+  bool alpha;
+};
+
+// The samples as a bitmap where every pixel is black or white (and
+// opaque); none where one is not.
+std::optional<bilevel_bitmap> samples_bitmap(const decoded_samples& samples);
+
 enum class shade { black, white, other };
 
 // What `count` samples of 8 bits, one colour, show.
