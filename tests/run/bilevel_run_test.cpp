@@ -131,14 +131,19 @@ struct bilevel_kind {
 
 void as_pbm(const QImage& bitmap, const QString& path) { save_image(bitmap, path, "PBM"); }
 
-// ImageMagick's writing of the PBM.
-template <const char* format, const char* compression>
+// ImageMagick's writing of the PBM, with `polarity` (TIFF's
+// PhotometricInterpretation) where given.
+template <const char* format, const char* compression, const char* polarity = nullptr>
 void by_magick(const QImage& bitmap, const QString& path) {
   const QString pbm = path + QStringLiteral(".pbm");
   save_image(bitmap, pbm, "PBM");
   QStringList arguments{pbm};
   if (*compression != '\0') {
     arguments << QStringLiteral("-compress") << QString::fromLatin1(compression);
+  }
+  if (polarity != nullptr) {
+    arguments << QStringLiteral("-define")
+              << QStringLiteral("quantum:polarity=") + QString::fromLatin1(polarity);
   }
   run_program(QStringLiteral("convert"), arguments << QString::fromLatin1(format) + u':' + path);
   QFile::remove(pbm);
@@ -148,6 +153,7 @@ constexpr char gif[] = "GIF";
 constexpr char lzw[] = "LZW";
 constexpr char group4[] = "Group4";
 constexpr char none[] = "";
+constexpr char min_is_black[] = "min-is-black";
 
 // The colour of a picture whose alpha is the bitmap: opaque where black.
 QImage masked_colour(const QImage& bitmap) {
@@ -173,6 +179,7 @@ const bilevel_kind kinds[] = {
     {"bmp", "1.bmp", [](const QImage& b, const QString& p) { save_image(b, p, "BMP"); }, false},
     {"tiff_lzw", "1.tif", by_magick<tiff, lzw>, false},
     {"tiff_g4", "1.tif", by_magick<tiff, group4>, false},
+    {"tiff_g4_black_is_zero", "1.tif", by_magick<tiff, group4, min_is_black>, false},
     {"gif", "1.gif", by_magick<gif, none>, false},
     {"png_grey8", "1.png",
      [](const QImage& b, const QString& p) {
@@ -269,6 +276,24 @@ void expect_page_shows(const QString& pdf_file, const QImage& expected, const QS
   EXPECT_LE(differing(poppler_page(pdf_file, 0, want.size(), scratch)), tolerance) << "in poppler";
 }
 
+struct fax_parameters {
+  int k = 0;
+  int columns = 0;
+  int rows = 0;  // 0: not given
+};
+
+// The /DecodeParms of the output's first image.
+fax_parameters fax_parameters_of(const QString& pdf_file) {
+  const pdf_owner pdf = open_pdf_file(pdf_file);
+  pdf_obj* const page =
+      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, pdf.get(), 0); });
+  pdf_obj* const image =
+      pdf::value_at(pdf::get(pdf::get(page, PDF_NAME(Resources)), PDF_NAME(XObject)), 0);
+  pdf_obj* const parameters = pdf::get(image, PDF_NAME(DecodeParms));
+  return {pdf::get_int(parameters, PDF_NAME(K)), pdf::get_int(parameters, PDF_NAME(Columns)),
+          pdf::get_int(parameters, PDF_NAME(Rows))};
+}
+
 class bilevel_run_test
     : public ::testing::TestWithParam<std::tuple<bilevel_kind, bool /* specks */>> {};
 
@@ -301,7 +326,14 @@ TEST_P(bilevel_run_test, stores_the_smallest_coding_and_shows_every_pixel) {
   }
   EXPECT_FALSE(mask.has_value()) << "a soft mask that hides nothing";
   expect_bitmap_stored(picture, sizes, "the picture");
-  if (QLatin1String(kind.name) == QLatin1String("tiff_g4")) {
+  if (picture.filter == "CCITTFaxDecode") {
+    // As MuPDF 1.21 writes a G4 image's parameters, and readers take them.
+    const fax_parameters fax = fax_parameters_of(output);
+    EXPECT_EQ(fax.k, -1);
+    EXPECT_EQ(fax.columns, bitmap.width());
+    EXPECT_TRUE(fax.rows == 0 || fax.rows == bitmap.height()) << fax.rows;
+  }
+  if (QLatin1String(kind.name).startsWith(QLatin1String("tiff_g4"))) {
     // The TIFF's own G4 stays, byte for byte, where nothing is smaller.
     const QByteArray file = read_bytes(entry);
     const auto strip = tiff_g4_of(
@@ -404,6 +436,25 @@ INSTANTIATE_TEST_SUITE_P(photos, bilevel_photo_test,
                                                       0.97},
                                            photo_case{"faint_ink", 0.4, 0.6, 0.2f, 0.005, 0.95}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With --ocr the text is read off the photo, then the photo is made black
+// and white: both are in the PDF.
+TEST(bilevel_run, the_text_is_read_and_the_page_made_black_and_white) {
+  working_folder dir;
+  const QString photos = dir.make_folder(QStringLiteral("photos"));
+  save_image(photographed_page(text_page(1200, 400), 0.5, 0.3), photos + QStringLiteral("/1.jpg"),
+             "JPEG", 90);
+  run_options options = making_bilevel(0.34f);
+  options.recognition_languages = QStringLiteral("eng");
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  run_progress progress;
+  bind_folder(photos, output, progress, options);
+
+  const auto [picture, mask] = page_images(output);
+  EXPECT_EQ(picture.bits_per_component, 1);
+  const QString text = QString::fromUtf8(run_program(QStringLiteral("pdftotext"), {output, "-"}));
+  EXPECT_TRUE(text.contains(QStringLiteral("Invoice 2048"))) << text.toStdString();
+}
 
 // A PDF entry keeps its pages: its grey photo stays as it is.
 TEST(bilevel_run, a_pdf_entry_keeps_its_pictures) {
