@@ -104,6 +104,10 @@ void put_bilevel(pdf_document* doc, pdf_obj* image, const bilevel_bitmap& bitmap
                        PDF_NAME(Intent)}) {
     pdf::remove(image, key);
   }
+  // A key of the samples it had would mask the wrong pixels of the bitmap.
+  if (pdf::is_array(pdf::get(image, PDF_NAME(Mask)))) {
+    pdf::remove(image, PDF_NAME(Mask));
+  }
   switch (stream.filter) {
     case bilevel_filter::jbig2:
       pdf::put(image, PDF_NAME(Filter), PDF_NAME(JBIG2Decode));

@@ -78,7 +78,8 @@ bool decodes_as(pdf_obj* decode, float low, float high) {
 
 // The form of an image whose pixels could all be black or white; none for
 // one that is lossily coded (what looks black and white there is not), a
-// stencil mask, or in a space other than grey, RGB or a palette of them.
+// stencil mask, masked by a key of its samples or a mask of its own, or in
+// a space other than grey, RGB or a palette of them.
 std::optional<sample_form> form_of(pdf_obj* image) {
   pdf_obj* const filter = pdf::get(image, PDF_NAME(Filter));
   if (pdf::is_array(filter) || pdf::is_name(filter, PDF_NAME(DCTDecode)) ||
@@ -86,7 +87,7 @@ std::optional<sample_form> form_of(pdf_obj* image) {
       mupdf_call([&](fz_context* ctx) {
         return pdf_dict_get_bool(ctx, image, PDF_NAME(ImageMask)) != 0;
       }) ||
-      pdf::get(image, PDF_NAME(Matte)) != nullptr) {
+      pdf::get(image, PDF_NAME(Matte)) != nullptr || pdf::get(image, PDF_NAME(Mask)) != nullptr) {
     return std::nullopt;
   }
   sample_form form;
