@@ -10,6 +10,7 @@
 #include "assembly/readers/tiff_check.h"
 #include "assembly/run/pdf_assembly.h"
 #include "conformance_fixtures.h"
+#include "linux_thread_limit.h"
 #include "support.h"
 
 #include <zlib.h>
@@ -455,6 +456,39 @@ TEST(bilevel_run, the_text_is_read_and_the_page_made_black_and_white) {
   const QString text = QString::fromUtf8(run_program(QStringLiteral("pdftotext"), {output, "-"}));
   EXPECT_TRUE(text.contains(QStringLiteral("Invoice 2048"))) << text.toStdString();
 }
+
+// The pictures are coded on the run's workers, or on its own thread where
+// the system (`prlimit --nproc`) lets none start: the same bytes whichever
+// finishes first.
+class bilevel_with_few_threads : public ::testing::TestWithParam<int> {};
+
+TEST_P(bilevel_with_few_threads, makes_the_same_pdf) {
+  working_folder dir;
+  const QString folder = dir.make_folder(QStringLiteral("pages"));
+  for (int i = 1; i <= 6; ++i) {
+    const QString name = folder + QStringLiteral("/%1.").arg(i);
+    if (i % 2 == 0) {
+      save_image(photographed_page(text_page(600, 300 + 20 * i), 0.4, 0.3), name + "jpg", "JPEG",
+                 90);
+    } else {
+      save_image(bitmap_page(i == 3), name + "pbm", "PBM");
+    }
+  }
+  run_progress progress;
+  const QString all = dir.file(QStringLiteral("all.pdf"));
+  bind_folder(folder, all, progress, making_bilevel(0.34f));
+  const QString few = dir.file(QStringLiteral("few.pdf"));
+  {
+    const thread_limit limit(GetParam());
+    bind_folder(folder, few, progress, making_bilevel(0.34f));
+  }
+  EXPECT_EQ(read_bytes(few), read_bytes(all));
+}
+
+INSTANTIATE_TEST_SUITE_P(started, bilevel_with_few_threads, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "_threads";
+                         });
 
 // A PDF entry keeps its pages: its grey photo stays as it is.
 TEST(bilevel_run, a_pdf_entry_keeps_its_pictures) {

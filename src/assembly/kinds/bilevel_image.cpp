@@ -3,6 +3,7 @@
 #include "assembly/encoding/bilevel_storage.h"
 #include "assembly/encoding/bilevel_threshold.h"
 #include "assembly/encoding/picture_storage.h"
+#include "assembly/kinds/bilevel_coding.h"
 #include "assembly/kinds/decoded_pixels.h"
 #include "assembly/kinds/image_bitmap.h"
 #include "assembly/pdf/pdf_objects.h"
@@ -24,17 +25,9 @@ size_t stored_size(pdf_obj* image) {
   return raw->len;
 }
 
-bilevel_stream coded(const bilevel_bitmap& bitmap) {
-  const std::vector<unsigned char> white = white_rows(bitmap);
-  const buffer_owner g4(mupdf_call([&](fz_context* ctx) {
-    return fz_compress_ccitt_fax_g4(ctx, white.data(), bitmap.width, bitmap.height);
-  }));
-  return smallest_bilevel(bitmap, white, std::vector<unsigned char>(g4->data, g4->data + g4->len));
-}
-
-// The image made black and white by the adaptive threshold, drawn `drawn`
-// points across its page.
-bilevel_bitmap thresholded(pdf_document* doc, pdf_obj* image, float drawn, float k) {
+// The image's grey samples, for the adaptive threshold, into `work`; the
+// image drawn `drawn` points across its page.
+void read_grey(pdf_document* doc, pdf_obj* image, float drawn, bilevel_work& work) {
   const image_owner loaded(
       mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, doc, image); }));
   check_decodable_size(loaded.get());
@@ -51,44 +44,69 @@ bilevel_bitmap thresholded(pdf_document* doc, pdf_obj* image, float drawn, float
   }
   const int width = pixels->w;
   const int height = pixels->h;
-  std::vector<unsigned char> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+  work.bitmap = {width, height, {}};
+  work.grey.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
-    std::memcpy(&grey[static_cast<size_t>(y) * width],
+    std::memcpy(&work.grey[static_cast<size_t>(y) * width],
                 pixels->samples + static_cast<ptrdiff_t>(y) * pixels->stride,
                 static_cast<size_t>(width));
   }
-  const int dpi = drawn > 0 ? static_cast<int>(width * 72.0f / drawn) : 0;
-  return threshold_picture(grey, width, height, dpi, k);
+  work.dpi = drawn > 0 ? static_cast<int>(width * 72.0f / drawn) : 0;
 }
 
-// Stores `image` as a bitmap where it is one (or, with `k`, is made one),
-// then its soft mask where that is one, and leaves out a soft mask that
-// hides nothing. Returns whether every pixel of it is white.
-bool store_image(pdf_document* doc, pdf_obj* image, float drawn, std::optional<float> k,
-                 std::unordered_set<int>& done) {
-  if (!done.insert(pdf::number(image)).second) {
-    return false;
-  }
-  const std::optional<image_bitmap> read = read_image_bitmap(image);
-  if (!read && k && !mupdf_call([&](fz_context* ctx) {
-        return pdf_dict_get_bool(ctx, image, PDF_NAME(ImageMask)) != 0;
-      })) {
-    const bilevel_bitmap made = thresholded(doc, image, drawn, *k);
-    put_bilevel(doc, image, made, coded(made));
-  } else if (read) {
-    const bilevel_stream stream = coded(read->bitmap);
-    // A bitmap stored as well already (a TIFF's own G4) stays as it is.
-    if (!read->one_bit || stream.data.size() < stored_size(image)) {
-      put_bilevel(doc, image, read->bitmap, stream);
+struct bilevel_pass {
+  pdf_document* doc;
+  std::optional<float> k;
+  bilevel_coding* coding;
+  const QString& entry;
+  std::unordered_set<int> done;
+
+  void hand_over(bilevel_work&& work) {
+    if (coding != nullptr) {
+      coding->add(doc, std::move(work));
+    } else {
+      do_bilevel_work(doc, work);
     }
   }
-  pdf_obj* const mask = pdf::get(image, PDF_NAME(SMask));
-  if (pdf::is_stream(mask) && store_image(doc, mask, drawn, std::nullopt, done)) {
-    pdf::remove(image, PDF_NAME(SMask));
+
+  // Stores `image` as a bitmap where it is one (or, with `k`, is made
+  // one), then its soft mask where that is one, and leaves out a soft
+  // mask that hides nothing. Returns whether every pixel of it is white.
+  bool store(pdf_obj* image, float drawn, bool thresholded) {
+    const int object = pdf::number(image);
+    if (!done.insert(object).second) {
+      return false;
+    }
+    std::optional<image_bitmap> read = read_image_bitmap(image);
+    const bool white = read && std::all_of(read->bitmap.rows.begin(), read->bitmap.rows.end(),
+                                           [](unsigned char b) { return b == 0; });
+    if (!read && thresholded && !mupdf_call([&](fz_context* ctx) {
+          return pdf_dict_get_bool(ctx, image, PDF_NAME(ImageMask)) != 0;
+        })) {
+      bilevel_work work;
+      work.object = object;
+      work.entry = entry;
+      work.k = *k;
+      work.always = true;
+      read_grey(doc, image, drawn, work);
+      hand_over(std::move(work));
+    } else if (read) {
+      // A bitmap stored as well already (a TIFF's own G4) stays as it is.
+      bilevel_work work;
+      work.object = object;
+      work.entry = entry;
+      work.bitmap = std::move(read->bitmap);
+      work.always = !read->one_bit;
+      work.stored = stored_size(image);
+      hand_over(std::move(work));
+    }
+    pdf_obj* const mask = pdf::get(image, PDF_NAME(SMask));
+    if (pdf::is_stream(mask) && store(mask, drawn, false)) {
+      pdf::remove(image, PDF_NAME(SMask));
+    }
+    return white;
   }
-  return read && std::all_of(read->bitmap.rows.begin(), read->bitmap.rows.end(),
-                             [](unsigned char b) { return b == 0; });
-}
+};
 
 }  // namespace
 
@@ -152,8 +170,9 @@ image_owner bitmap_image(const bilevel_bitmap& bitmap, int xres, int yres, fz_im
                       fz_device_gray(mupdf_context()), 1, mask, xres, yres, false);
 }
 
-void store_bilevel_pictures(pdf_document* doc, int first, int end, std::optional<float> sauvola_k) {
-  std::unordered_set<int> done;
+void store_bilevel_pictures(pdf_document* doc, int first, int end, const QString& entry,
+                            std::optional<float> sauvola_k, bilevel_coding* coding) {
+  bilevel_pass pass{doc, sauvola_k, coding, entry, {}};
   for (int index = first; index < end; ++index) {
     pdf_obj* const page =
         mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, index); });
@@ -166,7 +185,7 @@ void store_bilevel_pictures(pdf_document* doc, int first, int end, std::optional
       if (pdf::is_stream(object) &&
           pdf::is_name(pdf::get(object, PDF_NAME(Subtype)), PDF_NAME(Image))) {
         // A white picture stays, though its mask may go.
-        static_cast<void>(store_image(doc, object, box.x1 - box.x0, sauvola_k, done));
+        static_cast<void>(pass.store(object, box.x1 - box.x0, sauvola_k.has_value()));
       }
     }
   }

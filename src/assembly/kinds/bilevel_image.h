@@ -8,6 +8,8 @@
 #include "assembly/encoding/bilevel_storage.h"
 #include "assembly/pdf/mupdf_layer.h"
 
+#include <QString>
+
 #include <optional>
 
 namespace quirefold {
@@ -28,13 +30,17 @@ image_owner bitmap_image(const bilevel_bitmap& bitmap, int xres, int yres, fz_im
 void put_bilevel(pdf_document* doc, pdf_obj* image, const bilevel_bitmap& bitmap,
                  const bilevel_stream& stream);
 
+class bilevel_coding;
+
 // Every image of pages `first` to `end` - 1 of `doc`, and its soft mask,
 // whose every pixel is black or white, stored as the smallest of JBIG2,
 // CCITT G4 and Flate where that is smaller than it is stored now. With
 // `sauvola_k`, every other image of them is made black and white by that
 // adaptive threshold (bilevel_threshold.h) at its own resolution, its soft
-// mask kept.
-void store_bilevel_pictures(pdf_document* doc, int first, int end,
-                            std::optional<float> sauvola_k = std::nullopt);
+// mask kept. Coded on `coding`'s workers where given, else here; a
+// failure there names `entry`.
+void store_bilevel_pictures(pdf_document* doc, int first, int end, const QString& entry,
+                            std::optional<float> sauvola_k = std::nullopt,
+                            bilevel_coding* coding = nullptr);
 
 }  // namespace quirefold

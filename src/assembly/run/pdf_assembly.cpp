@@ -1,6 +1,7 @@
 #include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/interruption.h"
+#include "assembly/kinds/bilevel_coding.h"
 #include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
@@ -28,11 +29,13 @@ namespace quirefold {
 
 namespace {
 
-// The entry's picture pages, from `first` to the last, made black and
-// white as --bilevel asks; after their text was read from them.
-void make_bilevel(pdf_document* doc, int first, const QString& entry, float k) {
+// The black-and-white pictures of the entry's pages, from `first` to the
+// last, handed to `coding` (and with --bilevel the others made so); after
+// their text was read from them.
+void store_bitmaps(pdf_document* doc, int first, const QString& entry, std::optional<float> k,
+                   bilevel_coding& coding) {
   try {
-    store_bilevel_pictures(doc, first, pdf::claimed_pages(doc), k);
+    store_bilevel_pictures(doc, first, pdf::claimed_pages(doc), entry, k, &coding);
   } catch (const std::exception& error) {
     fail_entry(entry, QString::fromUtf8(error.what()));
   }
@@ -162,6 +165,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         const qsizetype unread = std::max<qsizetype>(0, entries.size() - index - 1);
         progress.recognised(done, done + recognition.pages_in_flight() + static_cast<int>(unread));
       });
+  bilevel_coding coding(pool);
   // Declared last, so that its workers stop first when the run fails.
   picture_decoding pictures(pool, entries, options.storage);
   // What this thread decodes itself counts in the same budget.
@@ -180,7 +184,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       const int first_page = pdf::claimed_pages(doc.get());
       first_pages.push_back(first_page);
       entry_result added =
-          append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout);
+          append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout, false);
       pictures.entry_done();
       held += added.held;
       if (!added.labels.empty()) {
@@ -189,9 +193,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       }
       if (!added.document) {
         recognition.add_pages(doc.get(), first_page, pdf::claimed_pages(doc.get()), img);
-        if (options.bilevel) {
-          make_bilevel(doc.get(), first_page, img, *options.bilevel);
-        }
+        store_bitmaps(doc.get(), first_page, img, options.bilevel, coding);
       }
       int item = added.outline_item;
       if (item == 0 && options.marks == bookmarks::of_every_entry) {
@@ -201,8 +203,9 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         outline.add(item);
       }
       if (held >= memory_budget) {
-        // Every layer in before the pages are written.
+        // Every layer and bitmap in before the pages are written.
         recognition.finish(doc.get());
+        coding.finish(doc.get());
       }
     });
     if (held >= memory_budget) {
@@ -215,7 +218,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       held = 0;
     }
   }
-  with_checks(checks, [&] { recognition.finish(doc.get()); });
+  with_checks(checks, [&] {
+    recognition.finish(doc.get());
+    coding.finish(doc.get());
+  });
   checks.finish();
   // Labels where chapters name the pages or an entry brought its own.
   std::vector<page_label_range> labels;
