@@ -280,7 +280,7 @@ const option_row rows[] = {
      [](const QString& typed, const QString& value, command_options& options) {
        return read_bilevel(typed, value, options.bilevel);
      },
-     "0.34"},
+     default_sauvola_k_text},
     // Before anything is read: a language that is not there is a usage
     // error.
     {{QStringLiteral("ocr")},

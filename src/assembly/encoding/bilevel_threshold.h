@@ -13,6 +13,7 @@ namespace quirefold {
 // Sauvola's k when none is given, and the range it may take: the larger,
 // the more of a faint stroke turns white.
 inline constexpr float default_sauvola_k = 0.34f;
+inline constexpr char default_sauvola_k_text[] = "0.34";  // as a bare --bilevel gives it
 inline constexpr float least_sauvola_k = 0.01f;
 inline constexpr float most_sauvola_k = 1.0f;
 
