@@ -2,12 +2,16 @@
 //
 //   quirefold_bench generate CACHE   makes the image sets once (deterministic;
 //                                    what is there already is kept)
+//   quirefold_bench generate-bilevel CACHE
+//                                    makes the black-and-white text pages
+//   quirefold_bench code-bilevel SET  times the coding of each PBM page
 //   quirefold_bench bind SET OUTPUT  binds one set as a run does and prints
 //                                    seconds, pages, sizes and peak memory
 //                                    (a set named ocr_* with --ocr's default
 //                                    text recognition, upright_* with
 //                                    --rotate-pages and --deskew)
 
+#include "assembly/encoding/bilevel_storage.h"
 #include "assembly/order/page_order.h"
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/run/pdf_assembly.h"
@@ -104,24 +108,11 @@ bool write_set(const QString& folder, int count, const char* format, int quality
   return true;
 }
 
-// Pages of printed Chinese and English text, A4 at 300 dpi, for text
-// recognition: lines of a few sentences in turn, each page starting at
-// another, drawn in Noto Sans CJK.
-// A4 text pages at 300 dpi, each turned `turns` quarters clockwise after
-// `degrees` of skew, as a scanner fed it; PNG or JPEG in turn.
-bool write_text_page(const QString& path, int seed, int turns, double degrees, const char* format);
-
-bool write_text_set(const QString& folder, int count) {
-  QDir().mkpath(folder);
-  for (int i = 1; i <= count; ++i) {
-    if (!write_text_page(QStringLiteral("%1/%2.png").arg(folder).arg(i), i, 0, 0, "PNG")) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool write_text_page(const QString& path, int seed, int turns, double degrees, const char* format) {
+// A page of printed Chinese and English text, A4 at 300 dpi: lines of a
+// few sentences in turn, page `i` starting at another, drawn in Noto Sans
+// CJK; turned `turns` quarters clockwise after `degrees` of skew, as a
+// scanner fed it, where asked.
+QImage text_page(int i, int turns = 0, double degrees = 0) {
   static const char* const sentences[] = {
       "人工智能正在改变我们的生活方式，也改变着我们工作的方法。",
       "科学技术的发展使城市交通更加便利，人们出行的时间越来越短。",
@@ -130,23 +121,22 @@ bool write_text_page(const QString& path, int seed, int turns, double degrees, c
       "Invoice number 2048 is due within fifteen working days.",
       "这份合同自双方签字之日起生效，有效期为三年，可以续签。",
   };
-  if (QFileInfo::exists(path)) {
-    return true;
-  }
   QImage page(2480, 3508, QImage::Format_Grayscale8);
   page.fill(Qt::white);
   {
     QPainter painter(&page);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(page.width() / 2.0, page.height() / 2.0);
-    painter.rotate(degrees);
-    painter.translate(-page.width() / 2.0, -page.height() / 2.0);
+    if (degrees != 0) {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.translate(page.width() / 2.0, page.height() / 2.0);
+      painter.rotate(degrees);
+      painter.translate(-page.width() / 2.0, -page.height() / 2.0);
+    }
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(46);  // 11 points
     painter.setFont(font);
     for (int line = 0; line < 40; ++line) {
       painter.drawText(200, 260 + line * 78,
-                       QString::fromUtf8(sentences[(line + seed) % std::size(sentences)]));
+                       QString::fromUtf8(sentences[(line + i) % std::size(sentences)]));
     }
   }
   if (turns != 0) {
@@ -154,8 +144,11 @@ bool write_text_page(const QString& path, int seed, int turns, double degrees, c
   }
   page.setDotsPerMeterX(11811);
   page.setDotsPerMeterY(11811);
-  const int quality = std::strcmp(format, "JPEG") == 0 ? 90 : -1;
-  if (!page.save(path + QStringLiteral(".part"), format, quality) ||
+  return page;
+}
+
+bool save_new(const QImage& image, const QString& path, const char* format, int quality = -1) {
+  if (!image.save(path + QStringLiteral(".part"), format, quality) ||
       !QFile::rename(path + QStringLiteral(".part"), path)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
@@ -163,18 +156,73 @@ bool write_text_page(const QString& path, int seed, int turns, double degrees, c
   return true;
 }
 
+// The pages of text, for text recognition.
+bool write_text_set(const QString& folder, int count) {
+  QDir().mkpath(folder);
+  for (int i = 1; i <= count; ++i) {
+    const QString path = QStringLiteral("%1/%2.png").arg(folder).arg(i);
+    if (!QFileInfo::exists(path) && !save_new(text_page(i), path, "PNG")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Pages turned by 90, 180 and 270 degrees, and none, each askew by 0.4 to
-// 12 degrees either way.
+// 12 degrees either way; PNG and JPEG in turn.
 bool write_askew_set(const QString& folder, int count) {
   static const double skews[] = {0.4, -1.5, 3.0, -5.0, 8.0, -12.0, 12.0, -0.7};
   QDir().mkpath(folder);
   for (int i = 1; i <= count; ++i) {
-    const char* format = i % 2 == 0 ? "JPEG" : "PNG";
-    const QString path =
-        QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(i % 2 == 0 ? "jpg" : "png");
-    if (!write_text_page(path, i, i % 4, skews[static_cast<size_t>(i) % std::size(skews)],
-                         format)) {
+    const bool jpeg = i % 2 == 0;
+    const QString path = QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(jpeg ? "jpg" : "png");
+    if (!QFileInfo::exists(path) &&
+        !save_new(text_page(i, i % 4, skews[static_cast<size_t>(i) % std::size(skews)]), path,
+                  jpeg ? "JPEG" : "PNG", jpeg ? 90 : -1)) {
       return false;
+    }
+  }
+  return true;
+}
+
+// The text pages made black and white, with a scanner's specks (dust of
+// one to three pixels, and a dark strip along the left edge) where asked.
+QImage bilevel_page(int i, bool specks) {
+  QImage page = text_page(i).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  if (specks) {
+    noise dust{unsigned(i)};
+    QPainter painter(&page);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int k = 0; k < 3000; ++k) {
+      const int side = 1 + dust.next(3);
+      painter.drawRect(dust.next(page.width()), dust.next(page.height()), side, side);
+    }
+    for (int y = 0; y < page.height(); ++y) {
+      painter.drawRect(0, y, 8 + dust.next(12), 1);
+    }
+  }
+  return page;
+}
+
+// Four black-and-white pages in each kind Qt writes of them (1-bit PNG,
+// PBM, 1-bit BMP), clean and with specks: bilevel_clean_png,
+// bilevel_specks_pbm ...
+bool write_bilevel_sets(const QString& cache) {
+  for (const bool specks : {false, true}) {
+    for (const char* format : {"png", "pbm", "bmp"}) {
+      const QString folder =
+          QStringLiteral("%1/bilevel_%2_%3")
+              .arg(cache, specks ? QStringLiteral("specks") : QStringLiteral("clean"),
+                   QLatin1String(format));
+      QDir().mkpath(folder);
+      for (int i = 1; i <= 4; ++i) {
+        const QString path =
+            QStringLiteral("%1/%2.%3").arg(folder).arg(i).arg(QLatin1String(format));
+        if (!QFileInfo::exists(path) && !save_new(bilevel_page(i, specks), path, format)) {
+          return false;
+        }
+      }
     }
   }
   return true;
@@ -246,6 +294,44 @@ bool write_document_set(const QString& folder, int count) {
   return QFile::rename(path + QStringLiteral(".part"), path);
 }
 
+// Codes each PBM page of `set` as a run stores a black-and-white picture
+// (white rows, MuPDF's G4, then the smallest of the codings) and prints
+// the seconds of one core a page took, and what won.
+int code_bilevel(const QString& set) {
+  const QStringList pages = QDir(set).entryList({QStringLiteral("*.pbm")}, QDir::Files);
+  double total = 0;
+  for (const QString& name : pages) {
+    const QImage page(set + u'/' + name);
+    quirefold::bilevel_bitmap bitmap{page.width(), page.height(), {}};
+    const size_t stride = bitmap.stride();
+    bitmap.rows.resize(stride * size_t(page.height()));
+    const QImage mono = page.convertToFormat(QImage::Format_Mono);
+    const bool black_is_one = qGray(mono.color(1)) < 128;
+    for (int y = 0; y < page.height(); ++y) {
+      for (size_t b = 0; b < stride; ++b) {
+        const uchar bits = mono.constScanLine(y)[b];
+        bitmap.rows[size_t(y) * stride + b] = black_is_one ? bits : uchar(~bits);
+      }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<unsigned char> white = quirefold::white_rows(bitmap);
+    fz_buffer* g4 = quirefold::mupdf_call([&](fz_context* ctx) {
+      return fz_compress_ccitt_fax_g4(ctx, white.data(), bitmap.width, bitmap.height);
+    });
+    const quirefold::bilevel_stream stream = quirefold::smallest_bilevel(
+        bitmap, white, std::vector<unsigned char>(g4->data, g4->data + g4->len));
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    fz_drop_buffer(quirefold::mupdf_context(), g4);
+    total += seconds;
+    static const char* const names[] = {"JBIG2", "G4", "Flate"};
+    std::printf("%s seconds=%.4f bytes=%zu filter=%s\n", qPrintable(name), seconds,
+                stream.data.size(), names[int(stream.filter)]);
+  }
+  std::printf("seconds_per_page=%.4f\n", pages.isEmpty() ? 0.0 : total / double(pages.size()));
+  return 0;
+}
+
 int generate(const QString& cache) {
   std::printf("generating image sets in %s\n", qPrintable(cache));
   std::fflush(stdout);
@@ -309,6 +395,12 @@ int main(int argc, char* argv[]) {
     if (args.size() == 3 && args[1] == QLatin1String("generate")) {
       return generate(args[2]);
     }
+    if (args.size() == 3 && args[1] == QLatin1String("generate-bilevel")) {
+      return write_bilevel_sets(args[2]) ? 0 : 1;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("code-bilevel")) {
+      return code_bilevel(args[2]);
+    }
     if (args.size() == 4 && args[1] == QLatin1String("bind")) {
       return bind(args[2], args[3]);
     }
@@ -316,6 +408,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "quirefold_bench: %s\n", failure.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: quirefold_bench generate CACHE | bind SET OUTPUT\n");
+  std::fprintf(stderr,
+               "usage: quirefold_bench generate CACHE | generate-bilevel CACHE | code-bilevel SET "
+               "| bind SET OUTPUT\n");
   return 2;
 }

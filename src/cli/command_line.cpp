@@ -230,6 +230,7 @@ int run_command_line(int argc, char* argv[]) {
     options.recognition_languages = given->recognition_languages;
     options.rotate_pages = given->rotate_pages;
     options.deskew = given->deskew;
+    options.bilevel = given->bilevel;
     options.author = given->author;
     options.subject = given->subject;
     options.keywords = given->keywords;

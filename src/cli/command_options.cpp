@@ -1,5 +1,6 @@
 #include "cli/command_options.h"
 
+#include "assembly/encoding/bilevel_threshold.h"
 #include "assembly/pdf/pdf_save.h"
 #include "assembly/recognition/text_recognition.h"
 #include "assembly/run/pdf_assembly.h"
@@ -262,6 +263,24 @@ const option_row rows[] = {
      [](const QString& typed, const QString& value, command_options& options) {
        return read_jpeg_quality(typed, value, options.layout.reduction);
      }},
+    {{QStringLiteral("bilevel")},
+     [] { return QStringLiteral("K"); },
+     [] {
+       return QCoreApplication::translate(
+                  "cli",
+                  "Make every grey and colour picture black and white at its own resolution, by "
+                  "an adaptive threshold that follows uneven light (Sauvola's, K from %1 to %2, "
+                  "default %3: the larger, the more of a faint stroke turns white), and store it "
+                  "as black-and-white pictures are, without loss in the smallest of JBIG2, CCITT "
+                  "G4 and Flate. With --ocr the text is read before. Documents keep their pages.")
+           .arg(least_sauvola_k)
+           .arg(most_sauvola_k)
+           .arg(default_sauvola_k);
+     },
+     [](const QString& typed, const QString& value, command_options& options) {
+       return read_bilevel(typed, value, options.bilevel);
+     },
+     default_sauvola_k_text},
     // Before anything is read: a language that is not there is a usage
     // error.
     {{QStringLiteral("ocr")},

@@ -39,7 +39,8 @@ struct command_options {
   QString recognition_languages;  // empty: no text recognition
   bool rotate_pages = false;
   bool deskew = false;
-  QStringList folders;  // as given, however many
+  std::optional<float> bilevel;  // Sauvola's k; none: pictures keep their colours
+  QStringList folders;           // as given, however many
 };
 
 struct option_row {

@@ -1,5 +1,7 @@
 #include "cli/reduction_options.h"
 
+#include "assembly/encoding/bilevel_threshold.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -34,6 +36,22 @@ QString read_jpeg_quality(const QString& option, const QString& text,
         .arg(least_quality)
         .arg(most_quality);
   }
+  return {};
+}
+
+QString read_bilevel(const QString& option, const QString& text, std::optional<float>& k) {
+  static const QRegularExpression number(QRegularExpression::anchoredPattern(u"[0-9]*\\.?[0-9]+"));
+  bool read = false;
+  const float value = text.toFloat(&read);
+  if (!number.match(text).hasMatch() || !read || value < least_sauvola_k ||
+      value > most_sauvola_k) {
+    return QCoreApplication::translate(
+               "cli", "%1: \"%2\" is not a threshold factor: give a number from %3 to %4")
+        .arg(option, text)
+        .arg(least_sauvola_k)
+        .arg(most_sauvola_k);
+  }
+  k = value;
   return {};
 }
 

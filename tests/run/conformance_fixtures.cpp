@@ -1124,4 +1124,47 @@ QByteArray pbm_file() {
   return out;
 }
 
+// An 8-bit binary PPM file (Qt reads none taller than 32767 rows).
+QImage rgb_image(const QString& path) {
+  const QByteArray file = read_bytes(path);
+  const auto facts = read_pnm(file);
+  const qsizetype row = facts ? qsizetype(facts->width) * 3 : 0;
+  if (!facts || facts->magic != "P6" || facts->maxval != 255 ||
+      file.size() - facts->data_offset < row * facts->height) {
+    throw std::runtime_error("cannot read " + path.toStdString() + " as an 8-bit PPM");
+  }
+  QImage image(facts->width, facts->height, QImage::Format_RGB888);
+  for (int y = 0; y < facts->height; ++y) {
+    std::copy_n(file.constData() + facts->data_offset + y * row, row, image.scanLine(y));
+  }
+  return image;
+}
+
+// Page `page` (from 0) of `pdf` as poppler shows it at `pixels`. Poppler
+// smooths an image drawn at less than four device pixels a sample, even at
+// exactly one, so the page is drawn at four and each sample read back from
+// the middle of its 4 × 4 square.
+QImage poppler_page(const QString& pdf, int page, QSize pixels, const QString& scratch) {
+  constexpr int factor = 4;
+  const QString prefix = scratch + QStringLiteral("/poppler");
+  const QString page_number = QString::number(page + 1);
+  run_program(QStringLiteral("pdftoppm"),
+              {"-f", page_number, "-l", page_number, "-scale-to-x",
+               QString::number(pixels.width() * factor), "-scale-to-y",
+               QString::number(pixels.height() * factor), "-singlefile", pdf, prefix});
+  const QImage drawn = rgb_image(prefix + QStringLiteral(".ppm"));
+  if (drawn.size() != pixels * factor) {
+    return drawn;  // the size check reports it
+  }
+  QImage shown(pixels, QImage::Format_RGB888);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const uchar* from = drawn.constScanLine(y * factor + factor / 2);
+    uchar* to = shown.scanLine(y);
+    for (int x = 0; x < pixels.width(); ++x) {
+      std::copy_n(from + (x * factor + factor / 2) * 3, 3, to + x * 3);
+    }
+  }
+  return shown;
+}
+
 }  // namespace quirefold::testing

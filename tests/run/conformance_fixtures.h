@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QColorSpace>
+#include <QImage>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,15 @@ namespace quirefold::testing {
 // Runs `program` and returns its standard output; throws, with the
 // program's error output, when it cannot start, takes too long or fails.
 QByteArray run_program(const QString& program, const QStringList& arguments);
+
+// An 8-bit binary PPM file as RGB (Qt reads none taller than 32767 rows).
+QImage rgb_image(const QString& path);
+
+// Page `page` (from 0) of `pdf` as poppler shows it at `pixels`, each
+// sample exact: drawn at four times and read from the middle of its
+// square, as poppler smooths an image drawn at fewer device pixels a
+// sample. Works in `scratch`.
+QImage poppler_page(const QString& pdf, int page, QSize pixels, const QString& scratch);
 
 // The picture that generated files start from, as a 16-bit binary PPM:
 // gradients whose samples have low bytes of their own, sharp edges, and a

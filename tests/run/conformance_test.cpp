@@ -37,6 +37,9 @@ enum class treatment {
   jpeg_stored,
   // A recompressed JPEG rebuilt, carried as the JPEG (original.jpg) is.
   reconstructed,
+  // Black and white: one bit a pixel in DeviceGray, coded as JBIG2, G4 or
+  // Flate (the smallest, see bilevel_run_test.cpp).
+  bilevel,
 };
 
 // How far each reader's page may be from the source: the largest
@@ -112,7 +115,7 @@ std::vector<conformance_case> cases() {
       // PNG, every colour type at every legal depth. 16-bit samples may be
       // rounded or cut to 8 bits (1); alpha is blended with a rounding of
       // each reader's own (2, 3 with 16-bit samples).
-      {"png_grey1", "1.png", t::carried, {0, 0}, png(png_of(0, 1)), png_kind(0, 1)},
+      {"png_grey1", "1.png", t::bilevel, {0, 0}, png(png_of(0, 1)), png_kind(0, 1)},
       {"png_grey2", "1.png", t::carried, {0, 0}, png(png_of(0, 2)), png_kind(0, 2)},
       {"png_grey4", "1.png", t::carried, {0, 0}, png(png_of(0, 4)), png_kind(0, 4)},
       {"png_grey8", "1.png", t::carried, {0, 0}, png(png_of(0, 8)), png_kind(0, 8)},
@@ -145,7 +148,7 @@ std::vector<conformance_case> cases() {
       {"png_palette8_trns", "1.png", t::lossless, {2, 1.0},
        png(png_of(3, 8, false, true)), png_kind(3, 8, false, {"tRNS"})},
       // Interlaced (Adam7).
-      {"png_grey1_interlaced", "1.png", t::lossless, {0, 0},
+      {"png_grey1_interlaced", "1.png", t::bilevel, {0, 0},
        png(png_of(0, 1, true)), png_kind(0, 1, true)},
       {"png_palette4_interlaced", "1.png", t::lossless, {0, 0},
        png(png_of(3, 4, true)), png_kind(3, 4, true)},
@@ -223,9 +226,9 @@ std::vector<conformance_case> cases() {
        converted_as("bmp3", palette16), bmp_kind(40, 4, 0)},
       {"bmp_palette4_v5_header", "1.bmp", t::lossless, {0, 0},
        converted(palette16), bmp_kind(124, 4, 0)},
-      {"bmp_mono", "1.bmp", t::lossless, {0, 0},
+      {"bmp_mono", "1.bmp", t::bilevel, {0, 0},
        converted_as("bmp3", {"-monochrome"}), bmp_kind(40, 1, 0)},
-      {"bmp_mono_v4_header", "1.bmp", t::lossless, {0, 0},
+      {"bmp_mono_v4_header", "1.bmp", t::bilevel, {0, 0},
        converted({"-monochrome"}), bmp_kind(108, 1, 0)},
 
       // GIF.
@@ -235,11 +238,26 @@ std::vector<conformance_case> cases() {
        converted_with_alpha({"-channel", "A", "-threshold", "50%", "+channel",
                              "+dither", "-colors", "255"}),
        identified_as("GIF 8 True None")},
+      {"gif_mono", "1.gif", t::bilevel, {0, 0},
+       converted({"-monochrome"}), identified_as("GIF 8 False None")},
       {"gif_interlaced", "1.gif", t::lossless, {0, 0},
        converted({"+dither", "-colors", "256", "-interlace", "GIF"}),
        identified_as("GIF 8 False GIF")},
 
       // TIFF.
+      // Black and white in one G4 strip (carried), in strips of LZW, and
+      // with 1 for black.
+      {"tiff_mono_g4", "1.tif", t::bilevel, {0, 0},
+       converted({"-monochrome", "-compress", "Group4"}),
+       tiff_kind(1, compressed(tiff_of(1, 1, 0), 4))},
+      {"tiff_mono_lzw", "1.tif", t::bilevel, {0, 0},
+       converted({"-monochrome", "-depth", "1", "-compress", "LZW", "-define",
+                  "tiff:rows-per-strip=5"}),
+       tiff_kind(1, compressed(tiff_of(1, 1, 1), 5))},
+      {"tiff_mono_black_is_zero_g4", "1.tif", t::bilevel, {0, 0},
+       converted({"-monochrome", "-compress", "Group4", "-define",
+                  "quantum:polarity=min-is-black"}),
+       tiff_kind(1, compressed(tiff_of(1, 1, 1), 4))},
       {"tiff_rgb8", "1.tif", t::lossless, {0, 0},
        converted(eight + QStringList{"-compress", "None"}), tiff_kind(1, tiff_of(8, 3, 2))},
       {"tiff_pages", "1.tif", t::lossless, {1, 1.0}, tiff_pages(), tiff_kind(3, tiff_of(8, 3, 2))},
@@ -295,7 +313,7 @@ std::vector<conformance_case> cases() {
       // PNM: samples over 8 bits are big-endian.
       {"pgm8", "1.pgm", t::lossless, {0, 0}, converted(grey8), pnm_kind("P5", 255)},
       {"ppm8", "1.ppm", t::lossless, {0, 0}, converted(eight), pnm_kind("P6", 255)},
-      {"pbm", "1.pbm", t::lossless, {0, 0}, written(pbm_file), pnm_kind("P4", 1)},
+      {"pbm", "1.pbm", t::bilevel, {0, 0}, written(pbm_file), pnm_kind("P4", 1)},
       {"pgm16", "1.pgm", t::lossless, {1, 1.0}, converted(grey16), pnm_kind("P5", 65535)},
       {"ppm16", "1.ppm", t::lossless, {1, 1.0}, converted(sixteen), pnm_kind("P6", 65535)},
       {"ppm16_plain", "1.ppm", t::lossless, {1, 1.0},
@@ -478,49 +496,6 @@ void expect_close(const QImage& shown, const QImage& expected, const tolerance& 
       << allowed.rmse << ")";
 }
 
-// An 8-bit binary PPM file (Qt reads none taller than 32767 rows).
-QImage rgb_image(const QString& path) {
-  const QByteArray file = read_bytes(path);
-  const auto facts = read_pnm(file);
-  const qsizetype row = facts ? qsizetype(facts->width) * 3 : 0;
-  if (!facts || facts->magic != "P6" || facts->maxval != 255 ||
-      file.size() - facts->data_offset < row * facts->height) {
-    throw std::runtime_error("cannot read " + path.toStdString() + " as an 8-bit PPM");
-  }
-  QImage image(facts->width, facts->height, QImage::Format_RGB888);
-  for (int y = 0; y < facts->height; ++y) {
-    std::copy_n(file.constData() + facts->data_offset + y * row, row, image.scanLine(y));
-  }
-  return image;
-}
-
-// Page `page` (from 0) of `pdf` as poppler shows it at `pixels`. Poppler
-// smooths an image drawn at less than four device pixels a sample, even at
-// exactly one, so the page is drawn at four and each sample read back from
-// the middle of its 4 × 4 square.
-QImage poppler_page(const QString& pdf, int page, QSize pixels, const QString& scratch) {
-  constexpr int factor = 4;
-  const QString prefix = scratch + QStringLiteral("/poppler");
-  const QString page_number = QString::number(page + 1);
-  run_program(QStringLiteral("pdftoppm"),
-              {"-f", page_number, "-l", page_number, "-scale-to-x",
-               QString::number(pixels.width() * factor), "-scale-to-y",
-               QString::number(pixels.height() * factor), "-singlefile", pdf, prefix});
-  const QImage drawn = rgb_image(prefix + QStringLiteral(".ppm"));
-  if (drawn.size() != pixels * factor) {
-    return drawn;  // the size check reports it
-  }
-  QImage shown(pixels, QImage::Format_RGB888);
-  for (int y = 0; y < pixels.height(); ++y) {
-    const uchar* from = drawn.constScanLine(y * factor + factor / 2);
-    uchar* to = shown.scanLine(y);
-    for (int x = 0; x < pixels.width(); ++x) {
-      std::copy_n(from + (x * factor + factor / 2) * 3, 3, to + x * 3);
-    }
-  }
-  return shown;
-}
-
 // Files ref-0.EXT, ref-1.EXT ... in `scratch`, in order.
 QStringList numbered_references(const QString& scratch, const QString& extension) {
   QStringList files;
@@ -625,6 +600,16 @@ void expect_treatment(const std::vector<pdf_image>& images, const QByteArray& fi
     for (const pdf_image& image : images) {
       EXPECT_TRUE(image.filter == "DCTDecode" || image.filter == "FlateDecode")
           << "an image stored " << (image.filter.empty() ? "raw" : "with " + image.filter);
+    }
+    return;
+  }
+  if (expected == treatment::bilevel) {
+    for (const pdf_image& image : images) {
+      EXPECT_TRUE(image.bits_per_component == 1 && image.colorspace == "DeviceGray" &&
+                  (image.filter == "JBIG2Decode" || image.filter == "CCITTFaxDecode" ||
+                   image.filter == "FlateDecode"))
+          << "an image of " << image.bits_per_component << " bits in " << image.colorspace
+          << " stored with " << image.filter;
     }
     return;
   }

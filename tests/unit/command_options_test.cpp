@@ -40,6 +40,9 @@ QString value_for(const option_row& row) {
   if (name == u"ocr") {
     return QStringLiteral("eng");
   }
+  if (name == u"bilevel") {
+    return QStringLiteral("0.4");
+  }
   return QStringLiteral("5");
 }
 

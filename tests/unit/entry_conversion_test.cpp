@@ -163,6 +163,9 @@ struct png_case {
   int bits;
   const char* colorspace;
   bool carried;  // compressed data carried over unchanged
+  // Of the stored picture; null: black and white, stored as the smallest
+  // of its codings (bilevel_run_test.cpp).
+  const char* filter = "FlateDecode";
 };
 
 // The pixels that MuPDF's own image document shows for a file.
@@ -200,7 +203,9 @@ TEST_P(png_conversion_test, renders_pixel_identical_at_mupdfs_page_size) {
     return image.colorspace == GetParam().colorspace;
   });
   ASSERT_NE(main, images.end());
-  EXPECT_EQ(main->filter, "FlateDecode");
+  if (GetParam().filter != nullptr) {
+    EXPECT_EQ(main->filter, GetParam().filter);
+  }
   EXPECT_EQ(main->bits_per_component, GetParam().bits);
   const QByteArray file = read_bytes(path);
   EXPECT_EQ(file.contains(main->raw.left(64)), GetParam().carried);
@@ -217,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                       png_case{"rgb8", QImage::Format_RGB32, 8, "DeviceRGB", true},
                       png_case{"grey16", QImage::Format_Grayscale16, 16, "DeviceGray", true},
                       png_case{"rgb16", QImage::Format_RGBX64, 16, "DeviceRGB", true},
-                      png_case{"mono_palette", QImage::Format_Mono, 8, "DeviceRGB", false},
+                      png_case{"mono_palette", QImage::Format_Mono, 1, "DeviceGray", false,
+                               nullptr},
                       png_case{"palette", QImage::Format_Indexed8, 8, "DeviceRGB", false},
                       png_case{"alpha", QImage::Format_ARGB32, 8, "DeviceRGB", false}),
     [](const auto& info) { return std::string(info.param.name); });

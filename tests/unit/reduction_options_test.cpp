@@ -1,5 +1,5 @@
-// The values of --max-dpi and --jpeg-quality, good and bad, and the
-// reduction they make.
+// The values of --max-dpi, --jpeg-quality and --bilevel, good and bad,
+// and the reduction they make.
 
 #include "cli/reduction_options.h"
 #include "cli/command_options.h"
@@ -40,6 +40,14 @@ TEST(jpeg_quality_value_test, is_a_whole_number_from_1_to_100) {
   }
 }
 
+QStringList command_line(const std::vector<const char*>& arguments) {
+  QStringList line{QStringLiteral("quirefold")};
+  for (const char* argument : arguments) {
+    line << QString::fromUtf8(argument);
+  }
+  return line;
+}
+
 struct reduction_case {
   std::vector<const char*> arguments;
   std::optional<float> max_dpi;
@@ -73,10 +81,7 @@ const reduction_case reduction_cases[] = {
 
 TEST(read_reduction_test, reads_the_options_or_names_the_one_at_fault) {
   for (const reduction_case& row : reduction_cases) {
-    QStringList arguments{QStringLiteral("quirefold")};
-    for (const char* argument : row.arguments) {
-      arguments << QString::fromUtf8(argument);
-    }
+    const QStringList arguments = command_line(row.arguments);
     const std::string where = arguments.join(u' ').toStdString();
     QString error;
     const auto options = read_options(arguments, error);
@@ -91,6 +96,56 @@ TEST(read_reduction_test, reads_the_options_or_names_the_one_at_fault) {
     ASSERT_TRUE(reduction) << where << ": " << error.toStdString();
     EXPECT_EQ(reduction->max_dpi, row.max_dpi) << where;
     EXPECT_EQ(reduction->jpeg_quality, row.jpeg_quality) << where;
+  }
+}
+
+struct bilevel_case {
+  std::vector<const char*> arguments;
+  std::optional<float> k;  // none: not asked for
+  const char* error;       // the whole usage error; null: read
+};
+
+const bilevel_case bilevel_cases[] = {
+    {{"pics"}, std::nullopt, nullptr},
+    {{"--bilevel", "pics"}, 0.34f, nullptr},
+    {{"--bilevel=0.5", "pics"}, 0.5f, nullptr},
+    {{"--bilevel=.2"}, 0.2f, nullptr},
+    {{"--bilevel=1"}, 1.0f, nullptr},
+    {{"--bilevel=0.01"}, 0.01f, nullptr},
+    {{"--bilevel=0"},
+     std::nullopt,
+     "--bilevel: \"0\" is not a threshold factor: give a number from 0.01 to 1"},
+    {{"--bilevel=1.5"},
+     std::nullopt,
+     "--bilevel: \"1.5\" is not a threshold factor: give a number from 0.01 to 1"},
+    {{"--bilevel=-0.3"},
+     std::nullopt,
+     "--bilevel: \"-0.3\" is not a threshold factor: give a number from 0.01 to 1"},
+    {{"--bilevel=dark"},
+     std::nullopt,
+     "--bilevel: \"dark\" is not a threshold factor: give a number from 0.01 to 1"},
+    {{"--bilevel="},
+     std::nullopt,
+     "--bilevel: \"\" is not a threshold factor: give a number from 0.01 to 1"},
+    {{"--bilevel=1e-1"},
+     std::nullopt,
+     "--bilevel: \"1e-1\" is not a threshold factor: give a number from 0.01 to 1"},
+    {{"--bilevel", "--bilevel=0.3"}, std::nullopt, "--bilevel given more than once"},
+};
+
+TEST(read_bilevel_test, reads_the_factor_or_names_the_value_at_fault) {
+  for (const bilevel_case& row : bilevel_cases) {
+    const QStringList arguments = command_line(row.arguments);
+    const std::string where = arguments.join(u' ').toStdString();
+    QString error;
+    const auto options = read_options(arguments, error);
+    if (row.error != nullptr) {
+      EXPECT_FALSE(options) << where;
+      EXPECT_EQ(error, QString::fromUtf8(row.error)) << where;
+      continue;
+    }
+    ASSERT_TRUE(options) << where << ": " << error.toStdString();
+    EXPECT_EQ(options->bilevel, row.k) << where;
   }
 }
 

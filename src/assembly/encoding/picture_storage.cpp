@@ -84,14 +84,17 @@ std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, 
       to[x] = static_cast<unsigned char>(row[x] - paeth(left, above, corner));
     }
   }
+  return zlib_data(filtered, 6);
+}
+
+std::vector<unsigned char> zlib_data(std::span<const unsigned char> bytes, int level) {
   const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-      libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+      libdeflate_alloc_compressor(level), libdeflate_free_compressor);
   if (!compressor) {
     fail(QCoreApplication::translate("image", "cannot compress its pixels"));
   }
-  std::vector<unsigned char> zlib(
-      libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-  const size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
+  std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()));
+  const size_t size = libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(),
                                                zlib.data(), zlib.size());
   if (size == 0) {
     fail(QCoreApplication::translate("image", "cannot compress its pixels"));

@@ -38,6 +38,9 @@ struct stored_picture {
 // Stores `picture`, which it may take apart.
 stored_picture store_picture(decoded_picture& picture, picture_storage storage);
 
+// `bytes` as zlib data (FlateDecode), coded at libdeflate's `level`.
+std::vector<unsigned char> zlib_data(std::span<const unsigned char> bytes, int level);
+
 // Flate data of rows of `row_bytes` bytes, each row filtered as PNG
 // predictor 15 says (the Paeth filter, `step` bytes a pixel).
 std::vector<unsigned char> deflate_rows(std::span<const unsigned char> samples, size_t row_bytes,

@@ -54,7 +54,8 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
 }
 
 image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
-                         fz_colorspace* colorspace, int bits, fz_image* mask, int xres, int yres) {
+                         fz_colorspace* colorspace, int bits, fz_image* mask, int xres, int yres,
+                         bool predicted) {
   buffer_owner bytes(mupdf_call([&](fz_context* ctx) {
     return fz_new_buffer_from_copied_data(ctx, data.data(), data.size());
   }));
@@ -67,7 +68,7 @@ image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int 
     compressed->params.type = FZ_IMAGE_FLATE;
     compressed->params.u.flate.columns = width;
     compressed->params.u.flate.colors = fz_colorspace_n(mupdf_context(), colorspace);
-    compressed->params.u.flate.predictor = 15;
+    compressed->params.u.flate.predictor = predicted ? 15 : 1;
     compressed->params.u.flate.bpc = bits;
   }
   compressed->buffer = bytes.release();

@@ -23,12 +23,12 @@ image_owner flate_image(int width, int height, int bits, fz_colorspace* colorspa
                         const std::vector<unsigned char>& alpha = {});
 
 // An image of compressed `data` as MuPDF carries it into a PDF: JPEG, or
-// Flate with PNG predictors of `bits` a sample; in `colorspace`
-// (borrowed), `mask` its soft mask, or null; at `xres` × `yres` dots per
-// inch, 0 where none is stated (image_page.h).
+// Flate of `bits` a sample, with PNG predictors where `predicted`; in
+// `colorspace` (borrowed), `mask` its soft mask, or null; at `xres` ×
+// `yres` dots per inch, 0 where none is stated (image_page.h).
 image_owner stored_image(const std::vector<unsigned char>& data, bool jpeg, int width, int height,
                          fz_colorspace* colorspace, int bits, fz_image* mask, int xres = 0,
-                         int yres = 0);
+                         int yres = 0, bool predicted = true);
 
 // Throws when `image` has more than max_decoded_pixels.
 void check_decodable_size(fz_image* image);

@@ -1,7 +1,9 @@
 #include "assembly/kinds/entry_conversion.h"
 
+#include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_kind.h"
 #include "assembly/kinds/picture_decoding.h"
+#include "assembly/pdf/pdf_objects.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,8 +38,8 @@ const entry_kind* const kinds[] = {
 };
 
 entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
-                       pixel_checks* checks, picture_decoding* pictures,
-                       const page_layout& layout) {
+                       pixel_checks* checks, picture_decoding* pictures, const page_layout& layout,
+                       bool store_bitmaps) {
   entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
   data.format = image_format(data.file.get());
   const size_t size = data.file->len;
@@ -47,7 +49,11 @@ entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* ke
     pages.pictures = pictures;
     pages.storage = pictures->storage();
   }
+  const int first = pdf::claimed_pages(doc);
   add_entry_pages(data, pages);
+  if (store_bitmaps && !pages.document) {
+    store_bilevel_pictures(doc, first, pdf::claimed_pages(doc), entry);
+  }
   return {size + pages.made_bytes, pages.outline_item, pages.document, std::move(pages.labels)};
 }
 
@@ -77,12 +83,12 @@ void fail_entry(const QString& entry, const QString& reason) {
 
 entry_result append_entry(pdf_document* doc, const QString& entry, mapped_files* keep,
                           pixel_checks* checks, picture_decoding* pictures,
-                          const page_layout& layout) {
+                          const page_layout& layout, bool store_bitmaps) {
   try {
     if (checks != nullptr) {
       checks->start_entry(entry);
     }
-    return add_entry(doc, entry, keep, checks, pictures, layout);
+    return add_entry(doc, entry, keep, checks, pictures, layout, store_bitmaps);
   } catch (const std::exception& failure) {
     fail_entry(entry, QString::fromStdString(failure.what()));
   }

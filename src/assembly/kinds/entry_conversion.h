@@ -39,12 +39,14 @@ struct entry_result {
 // fields and outline, its outline item in the result.
 // With `pictures`, a picture of the kinds decoded here comes from its
 // decoding ahead, stored as it says; without, it is decoded here and kept
-// compact. Each picture's page is placed as `layout` says.
+// compact. Each picture's page is placed as `layout` says. With
+// `store_bitmaps`, its pictures of black and white are stored as
+// bilevel_image.h says; a run does that itself, on its workers.
 // Throws, naming the entry and the reason, when it is not a regular file or
 // cannot be converted faithfully.
 entry_result append_entry(pdf_document* doc, const QString& entry, mapped_files* keep = nullptr,
                           pixel_checks* checks = nullptr, picture_decoding* pictures = nullptr,
-                          const page_layout& layout = {});
+                          const page_layout& layout = {}, bool store_bitmaps = true);
 
 // The report of an entry that cannot go in: the entry and why.
 [[noreturn]] void fail_entry(const QString& entry, const QString& reason);

@@ -1,5 +1,6 @@
 #include "assembly/kinds/image_page.h"
 
+#include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/decoded_pixels.h"
 #include "assembly/kinds/document_pages.h"
 #include "assembly/kinds/picture_reduction.h"
@@ -57,7 +58,8 @@ bool keeps_its_data(fz_image* image) {
   const fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* ctx) { return fz_compressed_image_buffer(ctx, image); });
   return compressed != nullptr &&
-         (compressed->params.type == FZ_IMAGE_JPEG || compressed->params.type == FZ_IMAGE_FLATE);
+         (compressed->params.type == FZ_IMAGE_JPEG || compressed->params.type == FZ_IMAGE_FLATE ||
+          compressed->params.type == FZ_IMAGE_FAX);
 }
 
 }  // namespace
@@ -77,7 +79,9 @@ size_t add_image(pdf_document* doc, fz_image* image, size_t size, const page_lay
   if (keeps_its_data(image)) {
     return add_image_page(doc, image, layout);
   }
-  check_decodable_size(image);
+  if (const image_owner bilevel = bilevel_image(image)) {
+    return add_image_page(doc, bilevel.get(), layout);
+  }
   return append_decoded_image(doc, image, size, layout);
 }
 

@@ -21,8 +21,9 @@ size_t add_image_page(pdf_document* doc, fz_image* image, const page_layout& lay
 
 // Adds the page of an image entry of `size` bytes: drawn into `doc`
 // directly where MuPDF puts its compressed data into a PDF as it is (JPEG,
-// Flate), else made by MuPDF's PDF writer from its decoded pixels; placed
-// as `layout` says either way. Returns what add_image_page does.
+// Flate) or where it is black and white (as one bit a pixel, see
+// bilevel_image.h), else made by MuPDF's PDF writer from its decoded
+// pixels; placed as `layout` says either way. Returns what add_image_page does.
 size_t add_image(pdf_document* doc, fz_image* image, size_t size, const page_layout& layout);
 
 }  // namespace quirefold

@@ -79,11 +79,19 @@ std::uint32_t value(const tiff_reader& tiff, const field& f, std::uint64_t n = 0
   return f.type == 3 ? tiff.u16(f.at + 2 * n) : tiff.u32(f.at + 4 * n);
 }
 
-void check_directory(const tiff_reader& tiff, std::uint64_t at, std::uint64_t file_size,
-                     std::uint64_t& next) {
+// The fields of a directory that the checks, and a G4 strip, need.
+struct directory_fields {
+  field width, height, bits, compression, photometric, fill_order, offsets, samples, byte_counts,
+      t6_options, predictor, extra, colormap, orientation;
+};
+
+directory_fields check_directory(const tiff_reader& tiff, std::uint64_t at, std::uint64_t file_size,
+                                 std::uint64_t& next) {
   const std::uint32_t entries = tiff.u16(at);
   tiff.check(at + 2, std::uint64_t{entries} * 12 + 4);
-  field bits, predictor, extra, photometric, colormap, orientation;
+  directory_fields fields;
+  auto& [width, height, bits, compression, photometric, fill_order, offsets, samples, byte_counts,
+         t6_options, predictor, extra, colormap, orientation] = fields;
   for (std::uint32_t n = 0; n < entries; ++n) {
     const std::uint64_t entry = at + 2 + std::uint64_t{n} * 12;
     field f;
@@ -100,11 +108,35 @@ void check_directory(const tiff_reader& tiff, std::uint64_t at, std::uint64_t fi
       continue;
     }
     switch (tiff.u16(entry)) {
+      case 256:
+        width = f;
+        break;
+      case 257:
+        height = f;
+        break;
       case 258:
         bits = f;
         break;
+      case 259:
+        compression = f;
+        break;
       case 262:
         photometric = f;
+        break;
+      case 266:
+        fill_order = f;
+        break;
+      case 273:
+        offsets = f;
+        break;
+      case 277:
+        samples = f;
+        break;
+      case 279:
+        byte_counts = f;
+        break;
+      case 293:
+        t6_options = f;
         break;
       case 274:
         orientation = f;
@@ -155,11 +187,17 @@ void check_directory(const tiff_reader& tiff, std::uint64_t at, std::uint64_t fi
       }
     }
   }
+  return fields;
 }
 
-}  // namespace
+// A field's first value, or `otherwise` where the directory has none.
+std::uint32_t first_value(const tiff_reader& tiff, const field& f, std::uint32_t otherwise) {
+  return f.count > 0 ? value(tiff, f) : otherwise;
+}
 
-void check_tiff(std::span<const unsigned char> file) {
+// The directories of the file, each checked.
+template <typename Visit>
+void walk_directories(std::span<const unsigned char> file, Visit&& visit) {
   const tiff_reader tiff(file);
   if (file.size() < 8 || tiff.u16(2) != 42) {
     return;  // not a classic TIFF: MuPDF says what it makes of it
@@ -170,8 +208,43 @@ void check_tiff(std::span<const unsigned char> file) {
     if (!seen.insert(next).second || seen.size() > 65536) {
       refuse(QT_TRANSLATE_NOOP("tiff", "damaged TIFF image: its image directories run in a loop"));
     }
-    check_directory(tiff, next, file.size(), next);
+    visit(tiff, check_directory(tiff, next, file.size(), next));
   }
+}
+
+}  // namespace
+
+void check_tiff(std::span<const unsigned char> file) {
+  walk_directories(file, [](const tiff_reader&, const directory_fields&) {});
+}
+
+std::optional<tiff_g4_strip> tiff_g4_of(std::span<const unsigned char> file) {
+  std::optional<tiff_g4_strip> strip;
+  int images = 0;
+  walk_directories(file, [&](const tiff_reader& tiff, const directory_fields& f) {
+    ++images;
+    const std::uint32_t photometric = first_value(tiff, f.photometric, 2);
+    if (first_value(tiff, f.compression, 1) != 4 || first_value(tiff, f.bits, 1) != 1 ||
+        first_value(tiff, f.samples, 1) != 1 || first_value(tiff, f.fill_order, 1) != 1 ||
+        first_value(tiff, f.t6_options, 0) != 0 || photometric > 1 || f.offsets.count != 1 ||
+        f.byte_counts.count != 1 || f.width.count == 0 || f.height.count == 0) {
+      return;
+    }
+    const std::uint32_t width = value(tiff, f.width);
+    const std::uint32_t height = value(tiff, f.height);
+    const std::uint32_t offset = value(tiff, f.offsets);
+    const std::uint32_t size = value(tiff, f.byte_counts);
+    if (width == 0 || height == 0 || width > 1u << 20 || height > 1u << 20 || size == 0 ||
+        offset > file.size() || size > file.size() - offset) {
+      return;
+    }
+    strip = tiff_g4_strip{static_cast<int>(width), static_cast<int>(height), photometric == 1,
+                          offset, size};
+  });
+  if (images != 1) {
+    return std::nullopt;
+  }
+  return strip;
 }
 
 }  // namespace quirefold

@@ -1,6 +1,8 @@
 #include "assembly/run/pdf_assembly.h"
 
 #include "assembly/base/interruption.h"
+#include "assembly/kinds/bilevel_coding.h"
+#include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/order/chapters.h"
@@ -27,6 +29,18 @@
 namespace quirefold {
 
 namespace {
+
+// The black-and-white pictures of the entry's page `page` handed to
+// `coding` (and with --bilevel the others made so); after the page was put
+// right and its text read from it.
+void store_bitmaps(pdf_document* doc, int page, const QString& entry, std::optional<float> k,
+                   bilevel_coding& coding) {
+  try {
+    store_bilevel_pictures(doc, page, page + 1, entry, k, &coding);
+  } catch (const std::exception& error) {
+    fail_entry(entry, QString::fromUtf8(error.what()));
+  }
+}
 
 void release_mapped(mapped_files& mapped) {
   // MuPDF's cache may still hold images made from the mapped data.
@@ -152,7 +166,9 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         const qsizetype unread = std::max<qsizetype>(0, entries.size() - index - 1);
         progress.recognised(done, done + recognition.pages_in_flight() + static_cast<int>(unread));
       });
-  // Each picture page put right before its text is read off it.
+  bilevel_coding coding(pool);
+  // Each picture page put right before its text is read off it, and its
+  // pictures of black and white stored after.
   const upright_options upright_asked{options.rotate_pages, options.deskew,
                                       options.recognition_languages.isEmpty()
                                           ? QString::fromLatin1(default_recognition_languages)
@@ -161,6 +177,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   page_upright upright(pool, upright_asked, language_data_folder(),
                        [&](pdf_document* to, int page, const QString& entry) {
                          recognition.add_pages(to, page, page + 1, entry);
+                         store_bitmaps(to, page, entry, options.bilevel, coding);
                        });
   // Declared last, so that its workers stop first when the run fails.
   picture_decoding pictures(pool, entries, options.storage);
@@ -180,7 +197,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
       const int first_page = pdf::claimed_pages(doc.get());
       first_pages.push_back(first_page);
       entry_result added =
-          append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout);
+          append_entry(doc.get(), img, &mapped, &checks, &pictures, options.layout, false);
       pictures.entry_done();
       held += added.held;
       if (!added.labels.empty()) {
@@ -198,10 +215,11 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
         outline.add(item);
       }
       if (held >= memory_budget) {
-        // Every page put right and every layer in before the pages are
-        // written.
+        // Every page put right, every layer and bitmap in before the pages
+        // are written.
         upright.finish(doc.get());
         recognition.finish(doc.get());
+        coding.finish(doc.get());
       }
     });
     if (held >= memory_budget) {
@@ -217,6 +235,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   with_checks(checks, [&] {
     upright.finish(doc.get());
     recognition.finish(doc.get());
+    coding.finish(doc.get());
   });
   checks.finish();
   // Labels where chapters name the pages or an entry brought its own.

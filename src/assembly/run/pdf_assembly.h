@@ -109,6 +109,10 @@ struct run_options {
   // upright, and straightened where its lines are askew (page_upright.h).
   bool rotate_pages = false;
   bool deskew = false;
+  // Sauvola's k by which every grey and colour picture is made black and
+  // white (bilevel_image.h), after its text is read; none: they keep their
+  // colours.
+  std::optional<float> bilevel;
 };
 
 // Binds every entry of `img_dir` (empty: the working directory), in page
