@@ -312,6 +312,22 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>With --chapters, label each chapter&apos;s pages by the chapter&apos;s name and the page in it (1-1, 1-2, 2-1 ...), which readers show in their page box; the pages outside every chapter keep their numbers.</source>
         <translation>与 --chapters 一起使用时，用章节名和章内页码为每章的页面加标签（1-1、1-2、2-1 ……），阅读器会在页码框中显示；不属于任何章节的页面保留其页码。</translation>
     </message>
+    <message>
+        <source>Make every grey and colour picture black and white at its own resolution, by an adaptive threshold that follows uneven light (Sauvola&apos;s, K from %1 to %2, default %3: the larger, the more of a faint stroke turns white), and store it as black-and-white pictures are, without loss in the smallest of JBIG2, CCITT G4 and Flate. With --ocr the text is read before. Documents keep their pages.</source>
+        <translation>将每张灰度和彩色图片在其自身分辨率下变为黑白，所用的自适应阈值随不均匀的光线而变（Sauvola 法，K 为 %1 到 %2，默认 %3：K 越大，淡的笔画越多变为白色），并像黑白图片一样无损存储为 JBIG2、CCITT G4 和 Flate 中最小的一种。与 --ocr 同用时，先识别文字再变为黑白。文档保留自己的页面。</translation>
+    </message>
+    <message>
+        <source>Turn every picture page by quarters so that its text stands upright: by Tesseract&apos;s script detector where it is sure of Latin text, else by reading a band of the page&apos;s lines at each turn with the languages of --ocr (default %1), so that Chinese and Japanese pages come out right too. The page is turned as it is shown, its picture kept as it is; a page without text, or where no turn reads clearly better, stays as it is.</source>
+        <translation>将每个图片页面按四分之一圈旋转，使其文字正立：Tesseract 的文字方向检测确定是拉丁文字时按它的结果，否则在每个方向上用 --ocr 的语言（默认 %1）识别页面中间的一条文字行，取读得最清楚的方向，因此中文和日文页面也能转正。页面按显示的方式旋转，图片本身保持原样；没有文字的页面，或没有哪个方向明显更清楚的页面，保持原样。</translation>
+    </message>
+    <message>
+        <source>Straighten every picture page whose text lines are askew by more than 0.1 degrees (up to 15 degrees either way): its picture is drawn again, turned, in linear light as --max-dpi averages, at the same size, and stored as a JPEG that looks the same where it was lossy, exactly otherwise; two-level scans stay two-level.</source>
+        <translation>将文字行倾斜超过 0.1 度（两个方向各至多 15 度）的每个图片页面摆正：其图片以原尺寸重新绘制并旋转，像 --max-dpi 一样在线性光中取平均；原为有损编码的存为看起来相同的 JPEG，否则无损存储；黑白扫描仍为黑白。</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a threshold factor: give a number from %3 to %4</source>
+        <translation>%1：“%2”不是阈值系数：请给出 %3 到 %4 之间的数</translation>
+    </message>
 </context>
 <context>
     <name>disk_room</name>
@@ -458,6 +474,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>it is %1 × %2 pixels, and PDF readers such as MuPDF show no picture wider or taller than %3 pixels</source>
         <translation>它是 %1 × %2 像素，而 MuPDF 等 PDF 阅读器不显示宽或高超过 %3 像素的图片</translation>
+    </message>
+    <message>
+        <source>cannot make it black and white</source>
+        <translation>无法将其变为黑白</translation>
     </message>
 </context>
 <context>

@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(orientations, upright_exif,
                          });
 
 // How each kind of picture is stored once drawn straight: a JPEG as a JPEG,
-// a lossless grey picture exactly, two levels as two levels; each the
-// same size as before.
+// a lossless grey picture exactly, two levels as two levels (a page of
+// text in JBIG2, the smallest coding of it); each the same size as before.
 struct stored_case {
   const char* name;
   const char* format;
@@ -228,7 +228,7 @@ const stored_case stored_cases[] = {
     {"jpeg", "JPEG", QImage::Format_Grayscale8, "DCTDecode", 8},
     {"grey_png", "PNG", QImage::Format_Grayscale8, "FlateDecode", 8},
     {"colour_png", "PNG", QImage::Format_RGB888, "FlateDecode", 8},
-    {"two_level_png", "PNG", QImage::Format_Mono, "FlateDecode", 1},
+    {"two_level_png", "PNG", QImage::Format_Mono, "JBIG2Decode", 1},
 };
 
 class upright_storage : public ::testing::TestWithParam<int> {};
