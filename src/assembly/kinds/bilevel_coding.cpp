@@ -24,21 +24,20 @@ struct context_drop {
 
 void stay_quiet(void*, const char*) {}
 
-// A MuPDF context of this thread's own, for MuPDF's G4 coder alone: a
-// context serves one thread, and the run's serves the run's.
-fz_context* coder_context() {
-  thread_local const std::unique_ptr<fz_context, context_drop> context = [] {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (ctx != nullptr) {
-      fz_set_error_callback(ctx, stay_quiet, nullptr);
-      fz_set_warning_callback(ctx, stay_quiet, nullptr);
-    }
-    return std::unique_ptr<fz_context, context_drop>(ctx);
-  }();
+// A MuPDF context of the caller's own, for MuPDF's G4 coder alone: a
+// context serves one thread, and the run's serves the run's. Made for each
+// picture, not kept per thread: MinGW runs the destructors of objects kept
+// per thread after it has freed their storage, and Windows threads that
+// ended so crashed at random.
+std::unique_ptr<fz_context, context_drop> coder_context() {
+  std::unique_ptr<fz_context, context_drop> context(
+      fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT));
   if (!context) {
     fail(QCoreApplication::translate("image", "cannot compress its pixels"));
   }
-  return context.get();
+  fz_set_error_callback(context.get(), stay_quiet, nullptr);
+  fz_set_warning_callback(context.get(), stay_quiet, nullptr);
+  return context;
 }
 
 // The bytes `work` takes while it is done.
@@ -69,7 +68,8 @@ void put_stream(pdf_document* doc, const bilevel_work& work, const bilevel_strea
 
 bilevel_stream coded(const bilevel_bitmap& bitmap) {
   const std::vector<unsigned char> white = white_rows(bitmap);
-  fz_context* const ctx = coder_context();
+  const std::unique_ptr<fz_context, context_drop> context = coder_context();
+  fz_context* const ctx = context.get();
   struct buffer_drop {
     fz_context* ctx;
     void operator()(fz_buffer* buffer) const { fz_drop_buffer(ctx, buffer); }
