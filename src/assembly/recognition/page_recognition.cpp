@@ -1,5 +1,7 @@
 #include "assembly/recognition/page_recognition.h"
 
+#include "assembly/recognition/recognition_memory.h"
+
 #include "assembly/base/interruption.h"
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/pdf_objects.h"
@@ -21,15 +23,6 @@ namespace {
 // Pixels a page is drawn with for the recognizer, at most: a picture
 // larger than this is read at less than its own resolution.
 constexpr double max_pixels = 60e6;
-
-// A recognizer with its languages and its page takes some 110 MB
-// (chi_sim+eng on an A4 page at 300 dpi, measured): the run's recognizers
-// share this much, whatever the number of cores, and at least one reads.
-constexpr std::uint64_t recognition_budget = std::uint64_t{512} << 20;
-constexpr std::uint64_t recognizer_memory = std::uint64_t{110} << 20;
-
-constexpr unsigned most_recognizers =
-    std::max(1u, static_cast<unsigned>(recognition_budget / recognizer_memory));
 
 // The picture's pixels per point on its page, taken from its first image:
 // the page is drawn for the recognizer at the picture's own resolution.
@@ -130,11 +123,12 @@ std::vector<text_layer_line> page_lines(const std::vector<recognised_line>& line
 }
 
 page_recognition::page_recognition(worker_pool& pool, const QString& languages,
-                                   const QString& folder, std::function<void(int done)> recognised)
+                                   const QString& folder, std::function<void(int done)> recognised,
+                                   std::uint64_t budget)
     : languages_(languages),
       folder_(folder),
       recognised_(std::move(recognised)),
-      queue_(pool, {.at_once = most_recognizers}) {}
+      queue_(pool, {.at_once = engines_within(budget, recognizer_memory)}) {}
 
 page_recognition::~page_recognition() { queue_.stop(); }
 

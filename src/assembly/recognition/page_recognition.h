@@ -10,6 +10,7 @@
 
 #include "assembly/base/worker_pool.h"
 #include "assembly/pdf/text_layer.h"
+#include "assembly/recognition/recognition_memory.h"
 #include "assembly/recognition/text_recognition.h"
 
 #include <QString>
@@ -25,11 +26,13 @@ namespace quirefold {
 
 class page_recognition {
  public:
-  // Reads `languages` with the data of `folder`, on `pool`'s threads;
-  // empty `languages`: no page gets a layer. `recognised` is told the
-  // pages done so far, on the run's thread, whenever that number grows.
+  // Reads `languages` with the data of `folder`, on `pool`'s threads, on
+  // as many recognizers as `budget` holds (recognition_memory.h); empty
+  // `languages`: no page gets a layer. `recognised` is told the pages done
+  // so far, on the run's thread, whenever that number grows.
   page_recognition(worker_pool& pool, const QString& languages, const QString& folder,
-                   std::function<void(int done)> recognised = {});
+                   std::function<void(int done)> recognised = {},
+                   std::uint64_t budget = recognition_budget);
   page_recognition(const page_recognition&) = delete;
   page_recognition& operator=(const page_recognition&) = delete;
   // Stops the workers, dropping what is not written yet.

@@ -6,6 +6,7 @@
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/readers/picture_resampling.h"
+#include "assembly/recognition/recognition_memory.h"
 #include "platform/single_threaded_recognizer.h"
 
 #include <algorithm>
@@ -26,12 +27,15 @@ constexpr int looked_at_side = 1240;
 // most this much, beyond the oldest: a few A4 pages in colour at 300 dpi.
 constexpr std::uint64_t pictures_budget = std::uint64_t{256} << 20;
 
-// Each finder holds its languages and the script detector's data, some
-// 150 MB, as a recognizer does (page_recognition.cpp): as many at once at
-// most; beside the recognizers, which take five times as long a page,
-// two keep ahead of them.
-constexpr unsigned most_finders = 4;
-constexpr unsigned finders_beside_recognizers = 2;
+// Straightening alone needs no Tesseract engine: this many pages at once.
+constexpr unsigned most_straightened = 4;
+
+// The share of the engines' budget (recognition_memory.h) the readers of
+// a page's turn take: all of it, or beside a text layer's recognizers,
+// which take five times as long a page, the one that keeps ahead of them.
+std::uint64_t turn_readers_budget(const upright_options& options) {
+  return options.text_recognised ? turn_reader_memory : recognition_budget;
+}
 
 constexpr int full_turn = 360;
 
@@ -233,6 +237,10 @@ const char* device_space(int channels) {
 
 }  // namespace
 
+std::uint64_t upright_options::recognizers_budget() const {
+  return rotate_pages ? recognition_budget - turn_readers_budget(*this) : recognition_budget;
+}
+
 struct page_upright::job {
   int page = 0;
   QString entry;
@@ -260,8 +268,9 @@ page_upright::page_upright(worker_pool& pool, const upright_options& options, co
     : options_(options),
       folder_(folder),
       done_(std::move(done)),
-      queue_(pool,
-             {.at_once = options.text_recognised ? finders_beside_recognizers : most_finders}) {}
+      queue_(pool, {.at_once = !options.rotate_pages ? most_straightened
+                                                     : engines_within(turn_readers_budget(options),
+                                                                      turn_reader_memory)}) {}
 
 page_upright::~page_upright() { queue_.stop(); }
 

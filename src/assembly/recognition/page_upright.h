@@ -33,8 +33,13 @@ struct upright_options {
   QString languages;
   picture_storage storage = picture_storage::compact;
   // The pages read for their text too: the recognizers then hold most of
-  // the memory and take most of the time, and fewer finders keep up.
+  // the engines' memory and take most of the time, and one reader of the
+  // turn keeps up.
   bool text_recognised = false;
+
+  // What the text layer's recognizers may take beside the readers of the
+  // turn (recognition_memory.h).
+  std::uint64_t recognizers_budget() const;
 
   bool enabled() const { return rotate_pages || deskew; }
 };

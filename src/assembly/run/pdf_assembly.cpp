@@ -160,20 +160,24 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   std::vector<entry_labels> brought_labels;
   run_outline outline(std::move(listed.chapters), options.marks == bookmarks::of_every_entry);
   qsizetype index = 0;
+  // Each picture page put right before its text is read off it, and its
+  // pictures of black and white stored after; the engines of both within
+  // one budget.
+  upright_options upright_asked{options.rotate_pages, options.deskew,
+                                options.recognition_languages.isEmpty()
+                                    ? QString::fromLatin1(default_recognition_languages)
+                                    : options.recognition_languages,
+                                options.storage};
+  upright_asked.text_recognised = !options.recognition_languages.isEmpty();
   // Each entry not reached yet counted as one page.
   page_recognition recognition(
-      pool, options.recognition_languages, language_data_folder(), [&](int done) {
+      pool, options.recognition_languages, language_data_folder(),
+      [&](int done) {
         const qsizetype unread = std::max<qsizetype>(0, entries.size() - index - 1);
         progress.recognised(done, done + recognition.pages_in_flight() + static_cast<int>(unread));
-      });
+      },
+      upright_asked.recognizers_budget());
   bilevel_coding coding(pool);
-  // Each picture page put right before its text is read off it, and its
-  // pictures of black and white stored after.
-  const upright_options upright_asked{options.rotate_pages, options.deskew,
-                                      options.recognition_languages.isEmpty()
-                                          ? QString::fromLatin1(default_recognition_languages)
-                                          : options.recognition_languages,
-                                      options.storage};
   page_upright upright(pool, upright_asked, language_data_folder(),
                        [&](pdf_document* to, int page, const QString& entry) {
                          recognition.add_pages(to, page, page + 1, entry);
