@@ -262,6 +262,37 @@ INSTANTIATE_TEST_SUITE_P(kinds, upright_storage,
 
 // With --ocr, the text layer lies on the page as it is turned and
 // straightened: MuPDF reads it back right.
+// On pages of one size, the page keeps its size and way up, and the picture
+// is placed on it again upright, as the layout places pictures, instead of
+// the page turned into a page of the other shape.
+TEST(upright, a_page_of_one_size_has_its_picture_placed_again_upright) {
+  working_folder dir;
+  const QString pics = dir.make_folder(QStringLiteral("pics"));
+  const text_page page = horizontal_page(english, QStringLiteral("Noto Sans"));
+  // The lines at the top of a page of A4's shape.
+  QImage upright(page.image.width(), page.image.width() * 297 / 210, page.image.format());
+  upright.fill(Qt::white);
+  QPainter(&upright).drawImage(0, page.image.height() / 2, page.image);
+  for (const int turns : {1, 2, 3}) {
+    save_image(fed_askew(upright, turns, 0), pics + QStringLiteral("/%1.png").arg(turns), "PNG");
+  }
+  const QString output = dir.file(QStringLiteral("out.pdf"));
+  run_options options = put_right(true, false);
+  options.layout.page_size = page_extent{595.0f, 842.0f};
+  bind(pics, output, options);
+  const pdf_owner doc = open_pdf_file(output);
+  const std::vector<QSizeF> sizes = page_sizes(doc.get());
+  ASSERT_EQ(sizes.size(), 3u);
+  for (int number = 0; number < 3; ++number) {
+    EXPECT_EQ(page_rotation(doc.get(), number), 0) << "page " << number;
+    EXPECT_NEAR(sizes[size_t(number)].width(), 595, 0.5) << "page " << number;
+    EXPECT_NEAR(sizes[size_t(number)].height(), 842, 0.5) << "page " << number;
+    const grey_picture shown = shown_page(doc.get(), number, 150);
+    const QString read = read_text(shown, QString::fromLatin1(default_recognition_languages));
+    EXPECT_LE(error_rate(page.text, read), 0.05) << "page " << number << ": " << read.toStdString();
+  }
+}
+
 TEST(upright, the_text_layer_lies_on_the_page_put_right) {
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));

@@ -95,9 +95,14 @@ int sign_of(float value) {
   return value > none ? 1 : value < -none ? -1 : 0;
 }
 
-// How page `page_index` of `doc` shows its one image; none where it draws
-// it other than once, turned by whole quarters.
-std::optional<shown_turn> shown_placement(pdf_document* doc, int page_index) {
+// Where page `page_index` of `doc` draws an image (the unit square onto the
+// page, y down from its top), and how many it draws.
+struct drawn_images {
+  fz_matrix placement = fz_identity;
+  int count = 0;
+};
+
+drawn_images probe_images(pdf_document* doc, int page_index) {
   const page_owner page(mupdf_call([&](fz_context* ctx) {
     return reinterpret_cast<fz_page*>(pdf_load_page(ctx, doc, page_index));
   }));
@@ -112,12 +117,19 @@ std::optional<shown_turn> shown_placement(pdf_document* doc, int page_index) {
     fz_run_page(ctx, page.get(), device.get(), fz_identity, nullptr);
     fz_close_device(ctx, device.get());
   });
-  const fz_matrix& m = probe->placement;
+  return {probe->placement, probe->images};
+}
+
+// How page `page_index` of `doc` shows its one image; none where it draws
+// it other than once, turned by whole quarters.
+std::optional<shown_turn> shown_placement(pdf_document* doc, int page_index) {
+  const drawn_images drawn = probe_images(doc, page_index);
+  const fz_matrix& m = drawn.placement;
   const shown_turn turn{sign_of(m.a), sign_of(m.c), sign_of(m.b), sign_of(m.d)};
   const bool whole = (turn.across_u != 0) != (turn.across_v != 0) &&
                      (turn.down_u != 0) != (turn.down_v != 0) &&
                      (turn.across_u != 0) == (turn.down_v != 0);
-  if (probe->images != 1 || !whole) {
+  if (drawn.count != 1 || !whole) {
     return std::nullopt;
   }
   return turn;
@@ -327,6 +339,83 @@ void page_upright::read(job& page) {
   }
 }
 
+namespace {
+
+// The name page `page` gives its picture `picture` among its resources.
+pdf_obj* picture_name(pdf_obj* page, int picture) {
+  pdf_obj* const objects = pdf::get(pdf::get(page, PDF_NAME(Resources)), PDF_NAME(XObject));
+  for (int i = 0, count = pdf::entries(objects); i < count; ++i) {
+    if (pdf::number(pdf::value_at(objects, i)) == picture) {
+      return mupdf_call([&](fz_context* ctx) { return pdf_dict_get_key(ctx, objects, i); });
+    }
+  }
+  return nullptr;
+}
+
+// Page `page_index`, of one size, drawn again with its picture turned by
+// `quarter_turns` clockwise and placed upright as `layout` places pictures;
+// false where the page draws it other than as a picture page does.
+bool place_turned(pdf_document* doc, int page_index, int picture, int quarter_turns,
+                  const page_layout& layout) {
+  const drawn_images drawn = probe_images(doc, page_index);
+  pdf_obj* const page =
+      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, page_index); });
+  pdf_obj* const name = picture_name(page, picture);
+  if (drawn.count != 1 || name == nullptr) {
+    return false;
+  }
+  const image_owner image(mupdf_call([&](fz_context* ctx) {
+    return pdf_load_image(ctx, doc, pdf::reference(doc, picture).get());
+  }));
+  // Turned about the origin, so that what the page shows turns with it.
+  fz_matrix turned =
+      fz_concat(drawn.placement, fz_rotate(90.0f * static_cast<float>(quarter_turns)));
+  const fz_rect now = fz_transform_rect(fz_unit_rect, turned);
+  int xres = default_picture_dpi;
+  int yres = default_picture_dpi;
+  if (image->xres > 0 || image->yres > 0) {
+    fz_image_resolution(image.get(), &xres, &yres);
+  }
+  // The picture as it is shown upright: the page showed it `now` wide.
+  const bool shown_across = (now.x1 - now.x0 > now.y1 - now.y0) != (image->w > image->h);
+  picture_shape upright{image->w, image->h, xres, yres};
+  if (shown_across) {
+    upright = {image->h, image->w, yres, xres};
+  }
+  const picture_place place = place_picture(upright, layout);
+  const fz_rect& to = place.picture;
+  turned = fz_concat(turned, fz_translate(-now.x0, -now.y0));
+  turned = fz_concat(
+      turned, fz_scale((to.x1 - to.x0) / (now.x1 - now.x0), (to.y1 - to.y0) / (now.y1 - now.y0)));
+  turned = fz_concat(turned, fz_translate(to.x0, to.y0));
+  // Into the page's own space, y up, and out of the image's, whose first
+  // row PDF puts at the top of the unit square: both flips are their own
+  // inverses.
+  const float height = place.page.y1 - place.page.y0;
+  const fz_matrix m = fz_concat(fz_concat(fz_make_matrix(1, 0, 0, -1, 0, 1), turned),
+                                fz_make_matrix(1, 0, 0, -1, 0, height));
+  const buffer_owner contents(mupdf_call([](fz_context* ctx) { return fz_new_buffer(ctx, 128); }));
+  mupdf_call([&](fz_context* ctx) {
+    fz_append_string(ctx, contents.get(), "q\n");
+    if (place.clip) {
+      const fz_rect& c = *place.clip;
+      fz_append_printf(ctx, contents.get(), "%g %g %g %g re W n\n", c.x0, height - c.y1,
+                       c.x1 - c.x0, c.y1 - c.y0);
+    }
+    fz_append_printf(ctx, contents.get(), "%g %g %g %g %g %g cm /%s Do\nQ\n", m.a, m.b, m.c, m.d,
+                     m.e, m.f, pdf_to_name(ctx, name));
+  });
+  mupdf_call([&](fz_context* ctx) {
+    pdf_obj* const made = pdf_add_stream(ctx, doc, contents.get(), nullptr, 0);
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), made);
+    pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), place.page);
+    pdf_dict_del(ctx, page, PDF_NAME(CropBox));
+  });
+  return true;
+}
+
+}  // namespace
+
 void page_upright::write_done(pdf_document* doc, size_t keep) {
   const auto ready = [this](const job& page) {
     return page.task == nullptr || queue_.done(page.task);
@@ -373,7 +462,10 @@ void page_upright::write_done(pdf_document* doc, size_t keep) {
         pdf_remove_item(ctx, fz_drop_image_imp, ref.get());
       });
     }
-    if (front->correction.quarter_turns != 0) {
+    if (front->correction.quarter_turns != 0 &&
+        !(options_.layout.page_size &&
+          place_turned(doc, front->page, front->picture, front->correction.quarter_turns,
+                       options_.layout))) {
       pdf_obj* const page =
           mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, front->page); });
       const int was = pdf::get_int(page, PDF_NAME(Rotate));

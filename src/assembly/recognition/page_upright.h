@@ -13,6 +13,7 @@
 #include "assembly/base/worker_pool.h"
 #include "assembly/encoding/picture_storage.h"
 #include "assembly/pdf/mupdf_layer.h"
+#include "assembly/pdf/page_layout.h"
 #include "assembly/recognition/upright_analysis.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ struct upright_options {
   // The languages the bands are read with to find a page's turn.
   QString languages;
   picture_storage storage = picture_storage::compact;
+  // Where it gives pages of one size, a page turned has its picture placed
+  // on it again, upright, instead of the page turned.
+  page_layout layout;
   // The pages read for their text too: the recognizers then hold most of
   // the engines' memory and take most of the time, and one reader of the
   // turn keeps up.

@@ -163,11 +163,14 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
   // Each picture page put right before its text is read off it, and its
   // pictures of black and white stored after; the engines of both within
   // one budget.
-  upright_options upright_asked{options.rotate_pages, options.deskew,
-                                options.recognition_languages.isEmpty()
-                                    ? QString::fromLatin1(default_recognition_languages)
-                                    : options.recognition_languages,
-                                options.storage};
+  upright_options upright_asked;
+  upright_asked.rotate_pages = options.rotate_pages;
+  upright_asked.deskew = options.deskew;
+  upright_asked.languages = options.recognition_languages.isEmpty()
+                                ? QString::fromLatin1(default_recognition_languages)
+                                : options.recognition_languages;
+  upright_asked.storage = options.storage;
+  upright_asked.layout = options.layout;
   upright_asked.text_recognised = !options.recognition_languages.isEmpty();
   // Each entry not reached yet counted as one page.
   page_recognition recognition(
