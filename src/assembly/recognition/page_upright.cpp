@@ -52,9 +52,9 @@ pdf_obj* page_picture(pdf_document* doc, int page_index) {
     }
     found = object;
   }
-  // A picture with a mask, or that is one, is left as it is.
-  if (found == nullptr || pdf::get(found, PDF_NAME(SMask)) != nullptr ||
-      pdf::get(found, PDF_NAME(Mask)) != nullptr ||
+  // A picture masked by a key or a stencil, or that is one, is left as it
+  // is; one with a soft mask is turned (take_picture).
+  if (found == nullptr || pdf::get(found, PDF_NAME(Mask)) != nullptr ||
       mupdf_call([&](fz_context* ctx) {
         return pdf_dict_get_bool(ctx, found, PDF_NAME(ImageMask));
       }) != 0) {
@@ -265,6 +265,7 @@ struct page_upright::job {
   bool lossy = false;
   bool two_level = false;
   bool own_space = true;  // its colour space is that of the decoded samples
+  bool masked = false;    // it has a soft mask: turned, never drawn again
   shown_turn shown;
   // What the worker found and made.
   upright_correction correction;
@@ -305,7 +306,8 @@ void page_upright::read(job& page) {
     }
     const grey_picture picture =
         as_shown(looked_at(page.colour, page.size, page.channels, page.resolution), page.shown);
-    page.correction = finder->find(picture, {options_.rotate_pages, options_.deskew}, cancelled);
+    page.correction =
+        finder->find(picture, {options_.rotate_pages, options_.deskew && !page.masked}, cancelled);
     // A turn is the same turn in the picture's own pixels; a mirror turns
     // it the other way.
     if (page.shown.mirrored()) {
@@ -491,11 +493,38 @@ void page_upright::take_picture(pdf_document* doc, job& page) {
   const image_owner image(
       mupdf_call([&](fz_context* ctx) { return pdf_load_image(ctx, doc, ref); }));
   plain_pixels plain = decode_plain(image.get());
+  fz_context* const ctx = mupdf_context();
+  // A soft mask of the picture's own, which the page draws it through.
+  if (plain.alpha.empty() && image->mask != nullptr && image->mask->w == plain.width &&
+      image->mask->h == plain.height) {
+    // Decoded as it is, one sample a pixel: MuPDF gives a mask no colour
+    // space to convert from.
+    const pixmap_owner mask(mupdf_call([&](fz_context* c) {
+      return fz_get_pixmap_from_image(c, image->mask, nullptr, nullptr, nullptr, nullptr);
+    }));
+    if (mask->n == 1 && mask->w == plain.width && mask->h == plain.height) {
+      plain.alpha.resize(static_cast<size_t>(plain.width) * static_cast<size_t>(plain.height));
+      for (int y = 0; y < mask->h; ++y) {
+        std::copy_n(mask->samples + static_cast<std::ptrdiff_t>(y) * mask->stride, mask->w,
+                    plain.alpha.begin() + static_cast<std::ptrdiff_t>(y) * mask->w);
+      }
+    }
+  }
   if (!std::all_of(plain.alpha.begin(), plain.alpha.end(),
                    [](unsigned char a) { return a == 0xff; })) {
-    return;
+    // Looked at on white paper, as readers show it; turned by the page,
+    // but not drawn again, which would need its mask drawn again too.
+    const auto step = static_cast<size_t>(fz_colorspace_n(ctx, plain.colorspace));
+    const int paper = step == 4 ? 0 : 0xff;  // no ink in CMYK
+    for (size_t i = 0; i < plain.alpha.size(); ++i) {
+      const int a = plain.alpha[i];
+      for (size_t k = 0; k < step; ++k) {
+        unsigned char& c = plain.colour[i * step + k];
+        c = static_cast<unsigned char>((c * a + paper * (255 - a) + 127) / 255);
+      }
+    }
+    page.masked = true;
   }
-  fz_context* const ctx = mupdf_context();
   const fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* c) { return fz_compressed_image_buffer(c, image.get()); });
   page.picture = pdf::number(ref);
