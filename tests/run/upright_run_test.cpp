@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(kinds, upright_storage,
 
 // With --ocr, the text layer lies on the page as it is turned and
 // straightened: MuPDF reads it back right.
-// A picture with transparency is looked at on white paper and turned by
-// its page; it is not drawn again, mask and all.
-TEST(upright, a_picture_with_a_mask_is_turned_not_drawn_again) {
+// A picture with transparency is looked at on white paper, turned by its
+// page, and straightened with its mask.
+TEST(upright, a_picture_with_a_mask_is_put_right_mask_and_all) {
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
   const text_page page = horizontal_page(english, QStringLiteral("Noto Sans"));
@@ -273,28 +273,23 @@ TEST(upright, a_picture_with_a_mask_is_turned_not_drawn_again) {
   for (int y = 0; y < fed.height(); ++y) {
     auto* const row = reinterpret_cast<QRgb*>(fed.scanLine(y));
     for (int x = 0; x < fed.width(); ++x) {
-      const int ink = 255 - qGray(row[x]);
-      row[x] = qRgba(0, 0, 0, ink);
+      row[x] = qRgba(0, 0, 0, 255 - qGray(row[x]));
     }
   }
   save_image(fed, pics + QStringLiteral("/1.png"), "PNG");
-  const QString plain = dir.file(QStringLiteral("plain.pdf"));
-  bind(pics, plain, run_options{});
   const QString output = dir.file(QStringLiteral("out.pdf"));
   bind(pics, output, put_right(true, true));
   const pdf_owner doc = open_pdf_file(output);
   EXPECT_EQ(page_rotation(doc.get(), 0), 270);
-  const pdf_owner before = open_pdf_file(plain);
-  const std::vector<pdf_image> images = pdf_images(doc.get());
-  const std::vector<pdf_image> images_before = pdf_images(before.get());
-  ASSERT_EQ(images.size(), images_before.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    EXPECT_EQ(images[i].filter, images_before[i].filter);
-    EXPECT_EQ(images[i].width, images_before[i].width);
-  }
-  const QString read = read_text(shown_page(doc.get(), 0, 150),
-                                 QString::fromLatin1(default_recognition_languages));
-  EXPECT_LE(error_rate(page.text, read), 0.10) << read.toStdString();
+  pdf_obj* const page_object =
+      mupdf_call([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc.get(), 0); });
+  pdf_obj* const objects = pdf::get(pdf::get(page_object, PDF_NAME(Resources)), PDF_NAME(XObject));
+  ASSERT_EQ(pdf::entries(objects), 1);
+  EXPECT_NE(pdf::get(pdf::value_at(objects, 0), PDF_NAME(SMask)), nullptr);
+  const grey_picture shown = shown_page(doc.get(), 0, 150);
+  const QString read = read_text(shown, QString::fromLatin1(default_recognition_languages));
+  EXPECT_LE(error_rate(page.text, read), 0.05) << read.toStdString();
+  EXPECT_LE(std::abs(find_skew(shown).degrees), 0.2);
 }
 
 // On pages of one size, the page keeps its size and way up, and the picture

@@ -170,6 +170,23 @@ int drawn_resolution(pdf_document* doc, int page_index, int width, int height) {
   return points > 0 ? static_cast<int>(std::lround(std::max(width, height) / points * 72)) : 0;
 }
 
+// `colour` of `channels` a pixel seen through `alpha` on white paper, as
+// readers show it.
+std::vector<unsigned char> on_paper(const std::vector<unsigned char>& colour,
+                                    const std::vector<unsigned char>& alpha, int channels) {
+  const auto step = static_cast<size_t>(channels);
+  const int paper = channels == 4 ? 0 : 0xff;  // no ink in CMYK
+  std::vector<unsigned char> shown(colour.size());
+  for (size_t i = 0; i < alpha.size(); ++i) {
+    const int a = alpha[i];
+    for (size_t k = 0; k < step; ++k) {
+      const int c = colour[i * step + k];
+      shown[i * step + k] = static_cast<unsigned char>((c * a + paper * (255 - a) + 127) / 255);
+    }
+  }
+  return shown;
+}
+
 // A picture's grey, as it is looked at: the short side looked_at_side at
 // most, its resolution scaled with it.
 grey_picture looked_at(const std::vector<unsigned char>& colour, pixel_size size, int channels,
@@ -265,11 +282,13 @@ struct page_upright::job {
   bool lossy = false;
   bool two_level = false;
   bool own_space = true;  // its colour space is that of the decoded samples
-  bool masked = false;    // it has a soft mask: turned, never drawn again
+  // Its soft mask's samples where it has one that hides anything.
+  std::vector<unsigned char> alpha;
   shown_turn shown;
   // What the worker found and made.
   upright_correction correction;
-  std::vector<unsigned char> redrawn;  // the straight picture's stream
+  std::vector<unsigned char> redrawn;       // the straight picture's stream
+  std::vector<unsigned char> redrawn_mask;  // and its soft mask's
   bool jpeg = false;
   QString failure;
   std::uint64_t bytes = 0;
@@ -305,9 +324,11 @@ void page_upright::read(job& page) {
       finder = std::make_unique<upright_finder>(options_.languages, folder_, options_.rotate_pages);
     }
     const grey_picture picture =
-        as_shown(looked_at(page.colour, page.size, page.channels, page.resolution), page.shown);
-    page.correction =
-        finder->find(picture, {options_.rotate_pages, options_.deskew && !page.masked}, cancelled);
+        as_shown(looked_at(page.alpha.empty() ? page.colour
+                                              : on_paper(page.colour, page.alpha, page.channels),
+                           page.size, page.channels, page.resolution),
+                 page.shown);
+    page.correction = finder->find(picture, {options_.rotate_pages, options_.deskew}, cancelled);
     // A turn is the same turn in the picture's own pixels; a mirror turns
     // it the other way.
     if (page.shown.mirrored()) {
@@ -320,6 +341,13 @@ void page_upright::read(job& page) {
           rotated_samples(page.colour, page.size, page.channels, page.correction.skew_degrees,
                           linear, page.channels == 4 ? 0 : 0xff);
       page.colour = {};
+      if (!page.alpha.empty()) {
+        // Clear where the turn brings paper in, as the mask's edges blend.
+        page.redrawn_mask = deflate_rows(
+            rotated_samples(page.alpha, page.size, 1, page.correction.skew_degrees, false, 0),
+            static_cast<size_t>(page.size.width), 1);
+        page.alpha = {};
+      }
       if (page.two_level) {
         page.redrawn = deflate_rows(two_levels(straight, page.size),
                                     static_cast<size_t>((page.size.width + 7) / 8), 1);
@@ -418,6 +446,37 @@ bool place_turned(pdf_document* doc, int page_index, int picture, int quarter_tu
 
 }  // namespace
 
+namespace {
+
+// The soft mask of `image` replaced by `deflated` rows of one 8-bit sample a
+// pixel, `width` across, filtered as deflate_rows does.
+void put_redrawn_mask(pdf_document* doc, pdf_obj* image, const std::vector<unsigned char>& deflated,
+                      int width) {
+  const buffer_owner data(mupdf_call([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, deflated.data(), deflated.size());
+  }));
+  mupdf_call([&](fz_context* ctx) {
+    pdf_obj* const mask = pdf_dict_get(ctx, image, PDF_NAME(SMask));
+    if (mask == nullptr) {
+      return;
+    }
+    pdf_obj* const dict = pdf_resolve_indirect(ctx, mask);
+    pdf_dict_del(ctx, dict, PDF_NAME(Decode));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_obj* const parms = pdf_dict_put_dict(ctx, dict, PDF_NAME(DecodeParms), 4);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(Predictor), 15);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(Colors), 1);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), width);
+    pdf_update_stream(ctx, doc, mask, data.get(), 1);
+    pdf_remove_item(ctx, fz_drop_image_imp, mask);
+  });
+}
+
+}  // namespace
+
 void page_upright::write_done(pdf_document* doc, size_t keep) {
   const auto ready = [this](const job& page) {
     return page.task == nullptr || queue_.done(page.task);
@@ -463,6 +522,9 @@ void page_upright::write_done(pdf_document* doc, size_t keep) {
         // MuPDF would draw the picture it decoded before.
         pdf_remove_item(ctx, fz_drop_image_imp, ref.get());
       });
+      if (!front->redrawn_mask.empty()) {
+        put_redrawn_mask(doc, ref.get(), front->redrawn_mask, front->size.width);
+      }
     }
     if (front->correction.quarter_turns != 0 &&
         !(options_.layout.page_size &&
@@ -512,18 +574,7 @@ void page_upright::take_picture(pdf_document* doc, job& page) {
   }
   if (!std::all_of(plain.alpha.begin(), plain.alpha.end(),
                    [](unsigned char a) { return a == 0xff; })) {
-    // Looked at on white paper, as readers show it; turned by the page,
-    // but not drawn again, which would need its mask drawn again too.
-    const auto step = static_cast<size_t>(fz_colorspace_n(ctx, plain.colorspace));
-    const int paper = step == 4 ? 0 : 0xff;  // no ink in CMYK
-    for (size_t i = 0; i < plain.alpha.size(); ++i) {
-      const int a = plain.alpha[i];
-      for (size_t k = 0; k < step; ++k) {
-        unsigned char& c = plain.colour[i * step + k];
-        c = static_cast<unsigned char>((c * a + paper * (255 - a) + 127) / 255);
-      }
-    }
-    page.masked = true;
+    page.alpha = std::move(plain.alpha);
   }
   const fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* c) { return fz_compressed_image_buffer(c, image.get()); });
@@ -542,7 +593,7 @@ void page_upright::take_picture(pdf_document* doc, job& page) {
   page.own_space = !page.two_level && own != nullptr &&
                    fz_colorspace_n(ctx, own) == page.channels &&
                    fz_colorspace_type(ctx, own) == fz_colorspace_type(ctx, plain.colorspace);
-  page.bytes = page.colour.size();
+  page.bytes = page.colour.size() + page.alpha.size();
 }
 
 void page_upright::add_pages(pdf_document* doc, int first, int end, const QString& entry) {
