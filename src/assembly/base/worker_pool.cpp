@@ -1,5 +1,7 @@
 #include "assembly/base/worker_pool.h"
 
+#include "assembly/base/interruption.h"
+
 #include <algorithm>
 #include <cassert>
 #include <exception>
@@ -183,6 +185,17 @@ void task_queue::wait(const pool_task& task, const std::function<void()>& instea
 bool task_queue::wait_for(const pool_task& task, std::chrono::milliseconds most) {
   const auto deadline = std::chrono::steady_clock::now() + most;
   return await(task, {}, &deadline);
+}
+
+void task_queue::wait_interruptibly(const pool_task& task) {
+  while (!wait_for(task, std::chrono::milliseconds(100))) {
+    throw_if_interrupted();
+  }
+}
+
+size_t task_queue::most_in_flight() {
+  const unsigned threads = workers();
+  return threads == 0 ? 1 : size_t{threads} + 2;
 }
 
 bool task_queue::await(const pool_task& task, const std::function<void()>& instead,

@@ -103,6 +103,16 @@ class task_queue {
   // The same, but gives up after `most` while the task runs elsewhere:
   // false then.
   bool wait_for(const pool_task& task, std::chrono::milliseconds most);
+  // wait() for a task that runs elsewhere, from a run that may be asked to
+  // stop meanwhile: the stop is seen within a tenth of a second, and
+  // throws run_interrupted (interruption.h).
+  void wait_interruptibly(const pool_task& task);
+
+  // How many tasks a user who takes their results in order keeps in
+  // flight: each worker's, and one more each being made and being taken;
+  // one where the system started no worker, each then done as it is
+  // waited for. Starts the workers, as workers() does.
+  size_t most_in_flight();
 
   // Whether `task` has run (or was dropped).
   bool done(const pool_task& task) const;

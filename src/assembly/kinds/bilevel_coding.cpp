@@ -1,14 +1,10 @@
 #include "assembly/kinds/bilevel_coding.h"
 
 #include "assembly/base/failure.h"
-#include "assembly/base/interruption.h"
 #include "assembly/encoding/bilevel_threshold.h"
 #include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_conversion.h"
 
-#include <QCoreApplication>
-
-#include <chrono>
 
 namespace quirefold {
 
@@ -17,28 +13,6 @@ namespace {
 // What the pictures being coded hold together, at most, but for the
 // oldest's: a 300-dpi A4 page's grey samples are 8.7 MB.
 constexpr std::uint64_t coding_budget = std::uint64_t{128} << 20;
-
-struct context_drop {
-  void operator()(fz_context* ctx) const { fz_drop_context(ctx); }
-};
-
-void stay_quiet(void*, const char*) {}
-
-// A MuPDF context of the caller's own, for MuPDF's G4 coder alone: a
-// context serves one thread, and the run's serves the run's. Made for each
-// picture, not kept per thread: MinGW runs the destructors of objects kept
-// per thread after it has freed their storage, and Windows threads that
-// ended so crashed at random.
-std::unique_ptr<fz_context, context_drop> coder_context() {
-  std::unique_ptr<fz_context, context_drop> context(
-      fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT));
-  if (!context) {
-    fail(QCoreApplication::translate("image", "cannot compress its pixels"));
-  }
-  fz_set_error_callback(context.get(), stay_quiet, nullptr);
-  fz_set_warning_callback(context.get(), stay_quiet, nullptr);
-  return context;
-}
 
 // The bytes `work` takes while it is done.
 std::uint64_t work_bytes(const bilevel_work& work) {
@@ -68,7 +42,11 @@ void put_stream(pdf_document* doc, const bilevel_work& work, const bilevel_strea
 
 bilevel_stream coded(const bilevel_bitmap& bitmap) {
   const std::vector<unsigned char> white = white_rows(bitmap);
-  const std::unique_ptr<fz_context, context_drop> context = coder_context();
+  // A context of its own for MuPDF's G4 coder: a context serves one
+  // thread. Made for each picture, not kept per thread: MinGW runs the
+  // destructors of objects kept per thread after it has freed their
+  // storage, and Windows threads that ended so crashed at random.
+  const context_owner context = new_quiet_context();
   fz_context* const ctx = context.get();
   struct buffer_drop {
     fz_context* ctx;
@@ -93,9 +71,7 @@ bilevel_coding::~bilevel_coding() { queue_.stop(); }
 
 void bilevel_coding::add(pdf_document* doc, bilevel_work work) {
   if (most_in_flight_ == 0) {
-    // Each worker's picture, and one more each being read and written.
-    const unsigned workers = queue_.workers();
-    most_in_flight_ = workers == 0 ? 1 : workers + 2;
+    most_in_flight_ = queue_.most_in_flight();
   }
   write_done(doc, most_in_flight_ - 1);
   auto made = std::make_shared<job>();
@@ -117,10 +93,7 @@ void bilevel_coding::add(pdf_document* doc, bilevel_work work) {
 void bilevel_coding::write_done(pdf_document* doc, size_t keep) {
   while (!jobs_.empty() && (jobs_.size() > keep || queue_.done(jobs_.front()->task))) {
     const std::shared_ptr<job> front = jobs_.front();
-    // A stop asked for is seen within a tenth of a second.
-    while (!queue_.wait_for(front->task, std::chrono::milliseconds(100))) {
-      throw_if_interrupted();
-    }
+    queue_.wait_interruptibly(front->task);
     jobs_.pop_front();
     queue_.release(front->task);
     if (!front->failure.isEmpty()) {

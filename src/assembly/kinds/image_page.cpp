@@ -23,21 +23,13 @@ struct image_page {
 
 image_page place_image(fz_image* image, const page_layout& layout) {
   check_drawable_size(image);
-  // A picture that states no resolution gets MuPDF's default for pictures
-  // (its PNG and JPEG readers' 96 dpi) whatever its kind, where
-  // fz_image_resolution would give 72.
-  int xres = default_picture_dpi;
-  int yres = default_picture_dpi;
-  if (image->xres > 0 || image->yres > 0) {
-    fz_image_resolution(image, &xres, &yres);
-  }
   const unsigned orientation =
       mupdf_call([&](fz_context* ctx) { return fz_image_orientation(ctx, image); });
-  picture_shape upright{image->w, image->h, xres, yres};
+  picture_shape upright = stored_shape(image);
   // Even orientations turn the image by a quarter.
   const bool quarter = orientation != 0 && orientation % 2 == 0;
   if (quarter) {
-    upright = {image->h, image->w, yres, xres};
+    upright = {upright.height, upright.width, upright.yres, upright.xres};
   }
   const picture_place place = place_picture(upright, layout);
   const fz_rect& drawn = place.picture;
@@ -63,6 +55,16 @@ bool keeps_its_data(fz_image* image) {
 }
 
 }  // namespace
+
+picture_shape stored_shape(fz_image* image) {
+  // MuPDF's PNG and JPEG readers' 96 dpi, for every kind alike.
+  int xres = default_picture_dpi;
+  int yres = default_picture_dpi;
+  if (image->xres > 0 || image->yres > 0) {
+    fz_image_resolution(image, &xres, &yres);
+  }
+  return {image->w, image->h, xres, yres};
+}
 
 void check_drawable_size(fz_image* image) {
   if (image->w > max_image_side || image->h > max_image_side) {

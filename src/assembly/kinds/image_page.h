@@ -13,6 +13,11 @@ namespace quirefold {
 // from its header, before anything is decoded.
 void check_drawable_size(fz_image* image);
 
+// The image's pixels across and down, as stored, and its dots per inch:
+// those it states, else MuPDF's default for pictures (default_picture_dpi)
+// whatever its kind, where fz_image_resolution would give 72.
+picture_shape stored_shape(fz_image* image);
+
 // Adds the image's page after the last page of `doc`, as MuPDF's PDF
 // writer would make it, placed and reduced as `layout` says. Returns the
 // bytes a reduced picture was stored as (0: the image as it is), for the

@@ -15,15 +15,20 @@ void stay_quiet(void*, const char*) {}
 
 }  // namespace
 
+context_owner new_quiet_context() {
+  context_owner context(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT));
+  if (!context) {
+    fail(QCoreApplication::translate("mupdf", "cannot start MuPDF: out of memory"));
+  }
+  fz_set_error_callback(context.get(), stay_quiet, nullptr);
+  fz_set_warning_callback(context.get(), stay_quiet, nullptr);
+  return context;
+}
+
 fz_context* mupdf_context() {
   static fz_context* const context = [] {
     keep_freed_heap_for_reuse();
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (ctx == nullptr) {
-      fail(QCoreApplication::translate("mupdf", "cannot start MuPDF: out of memory"));
-    }
-    fz_set_error_callback(ctx, stay_quiet, nullptr);
-    fz_set_warning_callback(ctx, stay_quiet, nullptr);
+    fz_context* const ctx = new_quiet_context().release();
     mupdf_call_on(ctx, [](fz_context* c) { fz_register_document_handlers(c); });
     return ctx;
   }();

@@ -41,6 +41,16 @@ using pdf_owner = mupdf_owner<pdf_document, pdf_drop_document>;
 using obj_owner = mupdf_owner<pdf_obj, pdf_drop_obj>;
 using graft_map_owner = mupdf_owner<pdf_graft_map, pdf_drop_graft_map>;
 
+struct context_drop {
+  void operator()(fz_context* ctx) const { fz_drop_context(ctx); }
+};
+using context_owner = std::unique_ptr<fz_context, context_drop>;
+
+// A MuPDF context of its own, as quiet as the run's (its errors reach the
+// user once, in our words), for a thread that does not share the run's;
+// throws where MuPDF has no memory for it.
+context_owner new_quiet_context();
+
 // A new PDF document without pages.
 pdf_owner new_pdf_document();
 

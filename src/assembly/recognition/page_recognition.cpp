@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -171,10 +170,7 @@ void page_recognition::read(job& page) {
 void page_recognition::write_done(pdf_document* doc, size_t keep) {
   while (!jobs_.empty() && (jobs_.size() > keep || queue_.done(jobs_.front()->task))) {
     const std::shared_ptr<job> front = jobs_.front();
-    // A stop asked for is seen within a tenth of a second.
-    while (!queue_.wait_for(front->task, std::chrono::milliseconds(100))) {
-      throw_if_interrupted();
-    }
+    queue_.wait_interruptibly(front->task);
     jobs_.pop_front();
     if (!front->text.failure.isEmpty()) {
       fail_entry(front->entry, front->text.failure);
@@ -192,10 +188,7 @@ void page_recognition::add_pages(pdf_document* doc, int first, int end, const QS
     return;
   }
   if (most_in_flight_ == 0) {
-    // Each worker's page, and one more each being drawn and written; with
-    // none, each page is read before the next is drawn.
-    const unsigned workers = queue_.workers();
-    most_in_flight_ = workers == 0 ? 1 : workers + 2;
+    most_in_flight_ = queue_.most_in_flight();
   }
   for (int index = first; index < end; ++index) {
     write_done(doc, most_in_flight_ - 1);

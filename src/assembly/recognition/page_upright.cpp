@@ -4,13 +4,13 @@
 #include "assembly/encoding/jpeg_encoding.h"
 #include "assembly/kinds/decoded_pixels.h"
 #include "assembly/kinds/entry_conversion.h"
+#include "assembly/kinds/image_page.h"
 #include "assembly/pdf/pdf_objects.h"
 #include "assembly/readers/picture_resampling.h"
 #include "assembly/recognition/recognition_memory.h"
 #include "platform/single_threaded_recognizer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -401,16 +401,10 @@ bool place_turned(pdf_document* doc, int page_index, int picture, int quarter_tu
   fz_matrix turned =
       fz_concat(drawn.placement, fz_rotate(90.0f * static_cast<float>(quarter_turns)));
   const fz_rect now = fz_transform_rect(fz_unit_rect, turned);
-  int xres = default_picture_dpi;
-  int yres = default_picture_dpi;
-  if (image->xres > 0 || image->yres > 0) {
-    fz_image_resolution(image.get(), &xres, &yres);
-  }
   // The picture as it is shown upright: the page showed it `now` wide.
-  const bool shown_across = (now.x1 - now.x0 > now.y1 - now.y0) != (image->w > image->h);
-  picture_shape upright{image->w, image->h, xres, yres};
-  if (shown_across) {
-    upright = {image->h, image->w, yres, xres};
+  picture_shape upright = stored_shape(image.get());
+  if ((now.x1 - now.x0 > now.y1 - now.y0) != (upright.width > upright.height)) {
+    upright = {upright.height, upright.width, upright.yres, upright.xres};
   }
   const picture_place place = place_picture(upright, layout);
   const fz_rect& to = place.picture;
@@ -484,9 +478,8 @@ void page_upright::write_done(pdf_document* doc, size_t keep) {
   while (!jobs_.empty() &&
          (jobs_.size() > keep || bytes_in_flight_ > pictures_budget || ready(*jobs_.front()))) {
     const std::shared_ptr<job> front = jobs_.front();
-    while (front->task != nullptr &&
-           !queue_.wait_for(front->task, std::chrono::milliseconds(100))) {
-      throw_if_interrupted();
+    if (front->task != nullptr) {
+      queue_.wait_interruptibly(front->task);
     }
     jobs_.pop_front();
     bytes_in_flight_ -= front->bytes;
@@ -604,8 +597,7 @@ void page_upright::add_pages(pdf_document* doc, int first, int end, const QStrin
     return;
   }
   if (most_in_flight_ == 0) {
-    const unsigned workers = queue_.workers();
-    most_in_flight_ = workers == 0 ? 1 : workers + 2;
+    most_in_flight_ = queue_.most_in_flight();
   }
   for (int index = first; index < end; ++index) {
     write_done(doc, most_in_flight_ - 1);
