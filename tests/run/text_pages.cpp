@@ -225,6 +225,15 @@ const QStringList chinese = {
     QStringLiteral("这份合同自双方签字之日起生效，有效期为三年。"),
     QStringLiteral("请在收到发票后十五个工作日内完成付款。"),
 };
+// Kana among the kanji, as most Japanese text has them.
+const QStringList japanese = {
+    QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"),
+    QStringLiteral("何でも薄暗いじめじめした所で泣いていた事だけは記憶している。"),
+    QStringLiteral("この書類は明日の会議までに必ず読んでおいてください。"),
+    QStringLiteral("駅から歩いて十分ほどのところに小さな図書館があります。"),
+    QStringLiteral("ご注文の商品は三日以内にお届けする予定です。"),
+    QStringLiteral("春になると川沿いの桜がいっせいに咲きはじめます。"),
+};
 const QStringList english = {
     QStringLiteral("The quick brown fox jumps over the lazy dog."),
     QStringLiteral("Searchable scans let readers copy text from every page."),

@@ -60,6 +60,7 @@ struct read_char {
 QString mupdf_text(const QString& pdf, int number, std::vector<read_char>* chars = nullptr);
 
 extern const QStringList chinese;
+extern const QStringList japanese;
 extern const QStringList english;
 extern const QStringList mixed;
 extern const QStringList poem;

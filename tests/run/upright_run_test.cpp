@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace quirefold::testing {
@@ -50,12 +51,15 @@ struct upright_case {
 
 text_page chinese_sans() { return horizontal_page(chinese, QStringLiteral("Noto Sans CJK SC")); }
 text_page chinese_serif() { return horizontal_page(chinese, QStringLiteral("Noto Serif CJK SC")); }
+text_page japanese_sans() { return horizontal_page(japanese, QStringLiteral("Noto Sans CJK JP")); }
 text_page english_sans() { return horizontal_page(english, QStringLiteral("Noto Sans")); }
 text_page english_serif() { return horizontal_page(english, QStringLiteral("Noto Serif")); }
 text_page mixed_sans() { return horizontal_page(mixed, QStringLiteral("Noto Sans CJK SC")); }
 text_page vertical_serif() {
   return vertical_page(poem + poem + poem, QStringLiteral("Noto Serif CJK SC"));
 }
+
+constexpr double unread = std::numeric_limits<double>::infinity();
 
 const upright_case cases[] = {
     {"chinese_upright_askew", chinese_sans, "chi_sim+eng", 0, 0.3, 0.05},
@@ -65,6 +69,13 @@ const upright_case cases[] = {
     {"english_quarter", english_serif, "chi_sim+eng", 1, 4.0, 0.05},
     {"english_upside_down", english_sans, "chi_sim+eng", 2, -0.6, 0.05},
     {"english_three_quarters", english_serif, "chi_sim+eng", 3, 11.0, 0.05},
+    // Told by the script detector, sure of Japanese by its kana, where
+    // the default languages read no turn clearly best. Those languages
+    // cannot read it back either: its /Rotate says it is upright.
+    {"japanese_upright_askew", japanese_sans, "chi_sim+eng", 0, -1.5, unread},
+    {"japanese_quarter", japanese_sans, "chi_sim+eng", 1, 3.0, unread},
+    {"japanese_upside_down", japanese_sans, "chi_sim+eng", 2, -3.0, unread},
+    {"japanese_three_quarters", japanese_sans, "chi_sim+eng", 3, 6.0, unread},
     {"mixed_upside_down", mixed_sans, "chi_sim+eng", 2, -5.0, 0.05},
     {"mixed_quarter", mixed_sans, "chi_sim+eng", 1, 1.2, 0.05},
     // The vertical model misreads a few characters of this page upright

@@ -36,6 +36,12 @@ constexpr double least_ink_share = 0.001;
 // Latin text: on Chinese it calls upright pages upside down.
 constexpr float least_detector_confidence = 15.0f;
 
+// Where reading tells no turn of a page the detector takes for Japanese
+// (by its kana, which the default languages do not read), it is trusted
+// above this: a few lines of kana give it 9 to 13, rightly, and a lead
+// of the detector is then better than no turn at all.
+constexpr float least_japanese_confidence = 8.0f;
+
 // A turn wins where its band reads this much more confidently than the
 // next best, and at least this confidently at all.
 constexpr int clear_lead = 15;
@@ -325,9 +331,9 @@ upright_finder::upright_finder(const QString& languages, const QString& folder, 
 
 upright_finder::~upright_finder() = default;
 
-int upright_finder::detected_turns(const grey_picture& picture) {
+upright_finder::detection upright_finder::detect(const grey_picture& picture) {
   if (detector_ == nullptr) {
-    return -1;
+    return {};
   }
   set_image(*detector_, picture);
   int degrees = 0;
@@ -337,12 +343,11 @@ int upright_finder::detected_turns(const grey_picture& picture) {
   const bool detected =
       detector_->DetectOrientationScript(&degrees, &confidence, &script, &script_confidence);
   detector_->Clear();
-  if (!detected || script == nullptr || std::strcmp(script, "Latin") != 0 ||
-      confidence <= least_detector_confidence) {
-    return -1;
+  if (!detected || script == nullptr) {
+    return {};
   }
   // The detector says how far the page is turned clockwise.
-  return (4 - degrees / 90 % 4) % 4;
+  return {(4 - degrees / 90 % 4) % 4, script, confidence};
 }
 
 int upright_finder::band_confidence(const grey_picture& picture, int quarter_turns) {
@@ -370,9 +375,9 @@ upright_correction upright_finder::find(const grey_picture& picture, upright_que
   }
   // Read level, as it will be drawn.
   const grey_picture level = skewed ? rotated_picture(picture, skew.degrees) : picture;
-  const int detected = detected_turns(level);
-  if (detected >= 0) {
-    correction.quarter_turns = detected;
+  const detection detected = detect(level);
+  if (detected.sure_of("Latin", least_detector_confidence)) {
+    correction.quarter_turns = detected.quarter_turns;
     return correction;
   }
   // The turns that make the lines run along the rows first, as the skew
@@ -401,6 +406,13 @@ upright_correction upright_finder::find(const grey_picture& picture, upright_que
   }
   if (best > 0) {
     correction.quarter_turns = best;
+  } else if (best < 0) {
+    // Asked of the page with its lines along the rows, where the detector
+    // is surer than of a page on its side.
+    const detection along = first == 0 ? detected : detect(turned_picture(level, first));
+    if (along.sure_of("Japanese", least_japanese_confidence)) {
+      correction.quarter_turns = (first + along.quarter_turns) % 4;
+    }
   }
   return correction;
 }

@@ -5,7 +5,9 @@
 // both directions the lines may run; the quarter turns by Tesseract's
 // script detector where it is sure of Latin text, else by how confidently
 // the recognizer reads a band of the page's lines at each turn, which
-// holds for Chinese and Japanese, where the detector guesses.
+// holds for Chinese, where the detector guesses; where no turn reads
+// clearly best, by the detector again where it is sure of Japanese, whose
+// kana the default languages do not read.
 // A finder holds loaded engines and serves one thread at a time.
 
 #include "assembly/recognition/text_recognition.h"
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -68,9 +71,16 @@ class upright_finder {
   // Tesseract's mean confidence (0 to 100) in the band of `picture`
   // turned `quarter_turns` clockwise; -1 where it reads no word.
   int band_confidence(const grey_picture& picture, int quarter_turns);
-  // The clockwise quarter turns the script detector is sure of for Latin
-  // text; -1 where it is not.
-  int detected_turns(const grey_picture& picture);
+  struct detection {
+    int quarter_turns = -1;  // clockwise; -1 where nothing was detected
+    std::string script;      // as the detector names it
+    float confidence = 0;
+    bool sure_of(const char* of, float least) const {
+      return quarter_turns >= 0 && script == of && confidence > least;
+    }
+  };
+  // The script and turn the detector finds, however sure it is.
+  detection detect(const grey_picture& picture);
 
   std::unique_ptr<tesseract::TessBaseAPI> detector_;  // null: no osd
   std::unique_ptr<tesseract::TessBaseAPI> reader_;
