@@ -8,6 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <string>
+#endif
+
 namespace quirefold {
 
 namespace {
@@ -54,13 +62,45 @@ bool home_trash_ready() {
 #endif
 }
 
+#ifdef _WIN32
+// The shell's older call, where Qt's (IFileOperation, which Wine lacks)
+// fails: only on a volume with a Recycle Bin, as FOF_ALLOWUNDO deletes
+// outright where there is none. It does not say where the file went.
+bool recycle_by_shell(const QString& path) {
+  const std::wstring native =
+      QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+  std::wstring root(native.size() + 1, L'\0');
+  if (!GetVolumePathNameW(native.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    return false;
+  }
+  SHQUERYRBINFO bin{};
+  bin.cbSize = sizeof(bin);
+  if (FAILED(SHQueryRecycleBinW(root.c_str(), &bin))) {
+    return false;
+  }
+  // A list of names, each ended by a NUL, and the list by another.
+  const std::wstring from = native + L'\0';
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from.c_str();
+  operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+  return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted &&
+         !QFileInfo::exists(path);
+}
+#endif
+
 }  // namespace
 
-QString move_to_trash(const QString& path) {
-  QString trashed;
-  if (!home_trash_ready() || !QFile::moveToTrash(path, &trashed)) {
-    return {};
+trashed_file move_to_trash(const QString& path) {
+  trashed_file trashed;
+  if (home_trash_ready() && QFile::moveToTrash(path, &trashed.where)) {
+    trashed.moved = true;
+    return trashed;
   }
+#ifdef _WIN32
+  trashed.where.clear();
+  trashed.moved = QFileInfo::exists(path) && recycle_by_shell(path);
+#endif
   return trashed;
 }
 

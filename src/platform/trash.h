@@ -4,10 +4,15 @@
 
 namespace quirefold {
 
+struct trashed_file {
+  bool moved = false;  // false: the system has no trash for it, and it stays
+  QString where;       // in the trash; empty where the system did not say
+};
+
 // Moves the file `path` to the system's trash (freedesktop Trash, Recycle
-// Bin); where it went, or empty where the system has no trash for it (a
-// network drive, a removable disk) and the file stays where it was.
-QString move_to_trash(const QString& path);
+// Bin), where the system has one for it (not a network drive, a removable
+// disk without one).
+trashed_file move_to_trash(const QString& path);
 
 // Moves `trashed`, which move_to_trash put in the system's trash,
 // back to `original`, and takes away what the trash kept to restore it

@@ -263,10 +263,10 @@ void create_spool_file(pdf_spool& spool) {
   spool.file = std::move(file);
 }
 
-// Moves the earlier file at `target` to the system's trash; where it was
-// moved to, or empty where there was none or the system has no trash for it
-// (a network drive, a removable disk), and the rename replaces it.
-QString move_earlier_to_trash(const QString& target) {
+// Moves the earlier file at `target` to the system's trash; where there was
+// none or the system has no trash for it (a network drive, a removable
+// disk), the rename replaces it.
+trashed_file move_earlier_to_trash(const QString& target) {
   const QFileInfo earlier(target);
   if (!earlier.isFile() || earlier.isSymLink()) {
     return {};
@@ -437,7 +437,8 @@ void commit_spool(pdf_spool& spool) {
   spool.file.reset();
   // The rename keeps the attribute, which would hide the PDF itself.
   hide_from_the_system(QFileInfo(written).filePath(), false);
-  const QString trashed = spool.earlier_to_trash ? move_earlier_to_trash(spool.target) : QString();
+  const trashed_file trashed =
+      spool.earlier_to_trash ? move_earlier_to_trash(spool.target) : trashed_file{};
   // std::filesystem::rename replaces the target in one step on every
   // platform; QFile::rename refuses an existing target.
   std::error_code error;
@@ -445,9 +446,10 @@ void commit_spool(pdf_spool& spool) {
   if (error) {
     std::error_code ignored;
     std::filesystem::remove(written, ignored);
-    // A failed run leaves the earlier file where it was.
-    if (!trashed.isEmpty()) {
-      put_back_from_trash(trashed, spool.target);
+    // A failed run leaves the earlier file where it was, or, where the
+    // system did not say where it went, in the trash.
+    if (!trashed.where.isEmpty()) {
+      put_back_from_trash(trashed.where, spool.target);
     }
     // Windows keeps a file that a viewer holds open from being replaced,
     // and calls it a denied permission, which sends the user to look for
