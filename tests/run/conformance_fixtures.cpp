@@ -4,6 +4,8 @@
 #include <QColorSpace>
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1165,6 +1167,52 @@ QImage poppler_page(const QString& pdf, int page, QSize pixels, const QString& s
     }
   }
   return shown;
+}
+
+difference compare_images(const QImage& shown, const QImage& expected) {
+  difference d;
+  double squares = 0.0;
+  for (int y = 0; y < expected.height(); ++y) {
+    const uchar* a = shown.constScanLine(y);
+    const uchar* b = expected.constScanLine(y);
+    for (int i = 0; i < expected.width() * 3; ++i) {
+      const int channel = std::abs(int(a[i]) - int(b[i]));
+      squares += double(channel) * channel;
+      if (channel > d.max_difference) {
+        d = {channel, i / 3, y, 0.0};
+      }
+    }
+  }
+  d.rmse = std::sqrt(squares / (double(expected.width()) * expected.height() * 3));
+  return d;
+}
+
+namespace {
+
+std::string rgb_at(const QImage& image, int x, int y) {
+  const QRgb pixel = image.pixel(x, y);
+  return QStringLiteral("(%1, %2, %3)")
+      .arg(qRed(pixel))
+      .arg(qGreen(pixel))
+      .arg(qBlue(pixel))
+      .toStdString();
+}
+
+}  // namespace
+
+void expect_close(const QImage& shown, const QImage& expected, const tolerance& allowed,
+                  const std::string& where) {
+  if (shown.size() != expected.size()) {
+    ADD_FAILURE() << where << ": " << shown.width() << " x " << shown.height()
+                  << " pixels, the source " << expected.width() << " x " << expected.height();
+    return;
+  }
+  const difference d = compare_images(shown, expected);
+  EXPECT_TRUE(d.max_difference <= allowed.max_difference && d.rmse <= allowed.rmse)
+      << where << ": largest channel difference " << d.max_difference << " at (" << d.x << ", "
+      << d.y << "), shown " << rgb_at(shown, d.x, d.y) << " for " << rgb_at(expected, d.x, d.y)
+      << " (allowed " << allowed.max_difference << "); RMSE " << d.rmse << " (allowed "
+      << allowed.rmse << ")";
 }
 
 }  // namespace quirefold::testing

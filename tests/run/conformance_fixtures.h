@@ -38,6 +38,27 @@ QImage rgb_image(const QString& path);
 // sample. Works in `scratch`.
 QImage poppler_page(const QString& pdf, int page, QSize pixels, const QString& scratch);
 
+// How far a reader's page may be from what it should show: the largest
+// difference of one channel of one pixel, and the root mean square over all.
+struct tolerance {
+  int max_difference = 0;
+  double rmse = 0.0;
+};
+
+// Where two RGB888 pictures of one size differ most, and by how much.
+struct difference {
+  int max_difference = 0;
+  int x = 0;
+  int y = 0;
+  double rmse = 0.0;
+};
+difference compare_images(const QImage& shown, const QImage& expected);
+
+// Fails the test, naming `where`, the pixel and both colours, when `shown`
+// is further from `expected` than `allowed`.
+void expect_close(const QImage& shown, const QImage& expected, const tolerance& allowed,
+                  const std::string& where);
+
 // The picture that generated files start from, as a 16-bit binary PPM:
 // gradients whose samples have low bytes of their own, sharp edges, and a
 // red 4 × 4 mark in the top left corner that shows any turn or mirroring.

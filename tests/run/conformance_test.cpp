@@ -42,13 +42,6 @@ enum class treatment {
   bilevel,
 };
 
-// How far each reader's page may be from the source: the largest
-// difference of one channel of one pixel, and the root mean square over all.
-struct tolerance {
-  int max_difference = 0;
-  double rmse = 0.0;
-};
-
 // What the pages are compared with.
 enum class reference {
   decoded,         // the file as ImageMagick decodes it, upright, on white
@@ -449,52 +442,6 @@ std::vector<conformance_case> cases() {
 }
 
 // ---- Reading the pages back
-
-struct difference {
-  int max_difference = 0;
-  int x = 0;
-  int y = 0;
-  double rmse = 0.0;
-};
-
-difference compare_images(const QImage& shown, const QImage& expected) {
-  difference d;
-  double squares = 0.0;
-  for (int y = 0; y < expected.height(); ++y) {
-    const uchar* a = shown.constScanLine(y);
-    const uchar* b = expected.constScanLine(y);
-    for (int i = 0; i < expected.width() * 3; ++i) {
-      const int channel = std::abs(int(a[i]) - int(b[i]));
-      squares += double(channel) * channel;
-      if (channel > d.max_difference) {
-        d = {channel, i / 3, y, 0.0};
-      }
-    }
-  }
-  d.rmse = std::sqrt(squares / (double(expected.width()) * expected.height() * 3));
-  return d;
-}
-
-std::string rgb_at(const QImage& image, int x, int y) {
-  const QRgb pixel = image.pixel(x, y);
-  return "(" + std::to_string(qRed(pixel)) + ", " + std::to_string(qGreen(pixel)) + ", " +
-         std::to_string(qBlue(pixel)) + ")";
-}
-
-void expect_close(const QImage& shown, const QImage& expected, const tolerance& allowed,
-                  const std::string& where) {
-  if (shown.size() != expected.size()) {
-    ADD_FAILURE() << where << ": " << shown.width() << " x " << shown.height()
-                  << " pixels, the source " << expected.width() << " x " << expected.height();
-    return;
-  }
-  const difference d = compare_images(shown, expected);
-  EXPECT_TRUE(d.max_difference <= allowed.max_difference && d.rmse <= allowed.rmse)
-      << where << ": largest channel difference " << d.max_difference << " at (" << d.x << ", "
-      << d.y << "), shown " << rgb_at(shown, d.x, d.y) << " for " << rgb_at(expected, d.x, d.y)
-      << " (allowed " << allowed.max_difference << "); RMSE " << d.rmse << " (allowed "
-      << allowed.rmse << ")";
-}
 
 // Files ref-0.EXT, ref-1.EXT ... in `scratch`, in order.
 QStringList numbered_references(const QString& scratch, const QString& extension) {

@@ -176,7 +176,7 @@ TEST(picture_storage, lossy_pictures_become_jpeg_unless_asked_and_needless_parts
       {"lossy_asked_exact", false, s::lossless, false, false, -1, false, false, 3, false},
       {"lossless", true, s::compact, false, false, -1, false, false, 3, false},
       {"grey_rgb", false, s::compact, true, false, -1, false, true, 1, false},
-      {"grey_rgb_with_a_profile", false, s::compact, true, true, -1, false, true, 3, false},
+      {"grey_rgb_with_an_rgb_profile", false, s::compact, true, true, -1, false, true, 1, false},
       {"alpha", false, s::compact, false, false, 200, false, true, 3, true},
       {"opaque_alpha", true, s::compact, false, false, 255, true, false, 3, false},
   };

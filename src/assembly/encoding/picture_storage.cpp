@@ -2,6 +2,7 @@
 
 #include "assembly/base/failure.h"
 #include "assembly/encoding/jpeg_encoding.h"
+#include "assembly/encoding/picture_profile.h"
 #include "assembly/readers/picture_decoders.h"
 
 #include <libdeflate.h>
@@ -44,9 +45,9 @@ bool all_opaque(const decoded_picture& picture) {
 }
 
 // RGB whose every pixel is grey, as decoders give grey pictures, to one
-// sample a pixel; kept as RGB where a profile describes it.
+// sample a pixel; a profile then fits them or not (picture_profile.h).
 void make_grey_if_grey(decoded_picture& picture) {
-  if (picture.colours != 3 || !picture.icc.empty()) {
+  if (picture.colours != 3) {
     return;
   }
   const size_t sample = picture.sample_size();
@@ -116,6 +117,10 @@ stored_picture store_picture(decoded_picture& picture, picture_storage storage) 
     picture.alpha.clear();
   }
   make_grey_if_grey(picture);
+  // Grey made sRGB may be grey still.
+  if (fit_profile(picture) == profile_fit::applied) {
+    make_grey_if_grey(picture);
+  }
   stored.width = picture.width;
   stored.height = picture.height;
   stored.colours = picture.colours;

@@ -16,8 +16,9 @@ namespace quirefold {
 QByteArray coded_colour_profile(const coded_colour& coded);
 
 // Gives the images of `doc`'s last page, which has only pictures of
-// `colours` components, the colour space of `icc`. A profile whose colour
-// space does not match them is left out.
+// `colours` components, the colour space of `icc`: a decoded picture's own
+// profile, which fits them (picture_profile.h), or that of its coded
+// colour, left out where its colour space does not match them.
 void attach_profile(pdf_document* doc, const QByteArray& icc, int colours);
 
 }  // namespace quirefold
