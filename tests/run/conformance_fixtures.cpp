@@ -1,5 +1,6 @@
 #include "conformance_fixtures.h"
 
+#include <avif/avif.h>
 #include <libheif/heif.h>
 #include <QColorSpace>
 #include <QProcess>
@@ -812,6 +813,20 @@ maker animated_webp() {
   };
 }
 
+maker animated_avif(const QStringList& arguments, bool alpha) {
+  return [=](const fixture& f) {
+    QStringList frames;
+    const QStringList turns[] = {{}, {"-negate"}, {"-flip"}};
+    for (const QStringList& turn : turns) {
+      frames << f.scratch + QStringLiteral("/frame-%1.png").arg(frames.size());
+      const QStringList options = QStringList{"-depth", "8"} + turn;
+      (alpha ? converted_with_alpha(options)
+             : converted(options + QStringList{"-alpha", "off"}))({frames.back(), f.scratch});
+    }
+    run_program(QStringLiteral("avifenc"), arguments + frames + QStringList{f.entry});
+  };
+}
+
 maker animated_jxl() {
   return [](const fixture& f) {
     const auto [first, second] = two_frames(f);
@@ -1066,6 +1081,31 @@ checker identified_as(const std::string& expected) {
             .trimmed()
             .toStdString();
     return said == expected ? "" : "identified as \"" + said + "\"";
+  };
+}
+
+checker avif_coded(int frames, int depth, bool grey, bool full_range, bool alpha) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    avifDecoder* decoder = avifDecoderCreate();
+    const avifResult result = avifDecoderSetIOMemory(
+        decoder, reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()));
+    const avifResult parsed = result == AVIF_RESULT_OK ? avifDecoderParse(decoder) : result;
+    std::string wrong;
+    if (parsed != AVIF_RESULT_OK) {
+      wrong = std::string("libavif cannot read it: ") + avifResultToString(parsed);
+    } else {
+      const avifImage* image = decoder->image;
+      const bool is_grey = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400;
+      const bool is_full = image->yuvRange == AVIF_RANGE_FULL;
+      if (decoder->imageCount != frames || int(image->depth) != depth || is_grey != grey ||
+          is_full != full_range || bool(decoder->alphaPresent) != alpha) {
+        wrong = std::to_string(decoder->imageCount) + " frames of " + std::to_string(image->depth) +
+                " bits, " + (is_grey ? "grey" : "colour") + ", " + (is_full ? "full" : "limited") +
+                " range, " + (decoder->alphaPresent ? "with" : "without") + " alpha";
+      }
+    }
+    avifDecoderDestroy(decoder);
+    return wrong;
   };
 }
 
