@@ -94,6 +94,7 @@ decoded_picture decode_avif(std::span<const unsigned char> file) {
   }
   // One thread: the run decodes pictures side by side.
   decoder->maxThreads = 1;
+  decoder->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
   decoder->imageSizeLimit = max_decoded_pixels;
   // No side longer than PDF readers draw, as for HEIF.
   decoder->imageDimensionLimit = 1 << 16;
@@ -157,6 +158,11 @@ decoded_picture decode_avif(std::span<const unsigned char> file) {
   avifRGBImageSetDefaults(&rgb, view.get());
   rgb.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
   rgb.alphaPremultiplied = AVIF_FALSE;
+  // libavif's own conversion, chroma upsampled bilinearly, not libyuv's
+  // (which Debian's build uses and the Windows build has not): the same
+  // pixels, and the same PDF, on both.
+  rgb.avoidLibYUV = AVIF_TRUE;
+  rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
   const std::size_t channels = alpha ? 4 : 3;
   const std::size_t sample = deep ? 2 : 1;
   const auto width = static_cast<std::size_t>(picture.width);
