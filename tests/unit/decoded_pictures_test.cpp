@@ -493,6 +493,22 @@ INSTANTIATE_TEST_SUITE_P(
         avif_turn_case{"three_quarters_top_bottom", {"--irot", "3", "--imir", "0"}, 7, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(avif_reader, the_clean_aperture_is_cut_out) {
+  const QImage image = test_pattern(24, 16, QImage::Format_RGB888);
+  const decoded_picture whole = decode_avif(of(avif_file(image, {})));
+  const decoded_picture cut = decode_avif(of(avif_file(image, {"--crop", "4,2,14,10"})));
+  ASSERT_EQ(whole.width, 24);
+  ASSERT_EQ(cut.width, 14);
+  ASSERT_EQ(cut.height, 10);
+  for (int y = 0; y < cut.height; ++y) {
+    for (int x = 0; x < cut.width * 3; ++x) {
+      ASSERT_EQ(cut.colour[size_t(y) * cut.width * 3 + x],
+                whole.colour[size_t(y + 2) * whole.width * 3 + x + 4 * 3])
+          << "at (" << x / 3 << ", " << y << ")";
+    }
+  }
+}
+
 TEST(avif_reader, the_resolution_its_exif_states_is_read) {
   // A big-endian TIFF header, three entries: XResolution and YResolution
   // (RATIONAL, at 50 and 58) of 300 and 150, ResolutionUnit (SHORT) inches.
