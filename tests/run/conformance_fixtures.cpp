@@ -784,12 +784,14 @@ maker grey_heif(bool av1, int bits, bool full_range) {
     heif_nclx_color_profile_free(nclx);
     heif_image_release(picture);
     heif_encoder_release(encoder);
+    // The message lives in the context.
+    const std::string refused = encoded.code == heif_error_Ok ? "" : encoded.message;
     if (encoded.code == heif_error_Ok) {
       heif_context_write_to_file(context, f.entry.toLocal8Bit().constData());
     }
     heif_context_free(context);
     if (encoded.code != heif_error_Ok) {
-      throw std::runtime_error(std::string("libheif did not encode it: ") + encoded.message);
+      throw std::runtime_error("libheif did not encode it: " + refused);
     }
   };
 }
