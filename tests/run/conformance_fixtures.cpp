@@ -1,5 +1,6 @@
 #include "conformance_fixtures.h"
 
+#include <avif/avif.h>
 #include <libheif/heif.h>
 #include <QColorSpace>
 #include <QProcess>
@@ -785,12 +786,14 @@ maker grey_heif(bool av1, int bits, bool full_range) {
     heif_nclx_color_profile_free(nclx);
     heif_image_release(picture);
     heif_encoder_release(encoder);
+    // The message lives in the context.
+    const std::string refused = encoded.code == heif_error_Ok ? "" : encoded.message;
     if (encoded.code == heif_error_Ok) {
       heif_context_write_to_file(context, f.entry.toLocal8Bit().constData());
     }
     heif_context_free(context);
     if (encoded.code != heif_error_Ok) {
-      throw std::runtime_error(std::string("libheif did not encode it: ") + encoded.message);
+      throw std::runtime_error("libheif did not encode it: " + refused);
     }
   };
 }
@@ -811,6 +814,20 @@ maker animated_webp() {
     const auto [first, second] = two_frames(f);
     run_program(QStringLiteral("img2webp"),
                 {"-loop", "0", "-lossless", first, "-d", "100", second, "-o", f.entry});
+  };
+}
+
+maker animated_avif(const QStringList& arguments, bool alpha) {
+  return [=](const fixture& f) {
+    QStringList frames;
+    const QStringList turns[] = {{}, {"-negate"}, {"-flip"}};
+    for (const QStringList& turn : turns) {
+      frames << f.scratch + QStringLiteral("/frame-%1.png").arg(frames.size());
+      const QStringList options = QStringList{"-depth", "8"} + turn;
+      (alpha ? converted_with_alpha(options)
+             : converted(options + QStringList{"-alpha", "off"}))({frames.back(), f.scratch});
+    }
+    run_program(QStringLiteral("avifenc"), arguments + frames + QStringList{f.entry});
   };
 }
 
@@ -1068,6 +1085,31 @@ checker identified_as(const std::string& expected) {
             .trimmed()
             .toStdString();
     return said == expected ? "" : "identified as \"" + said + "\"";
+  };
+}
+
+checker avif_coded(int frames, int depth, bool grey, bool full_range, bool alpha) {
+  return [=](const QString&, const QByteArray& file) -> std::string {
+    avifDecoder* decoder = avifDecoderCreate();
+    const avifResult result = avifDecoderSetIOMemory(
+        decoder, reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()));
+    const avifResult parsed = result == AVIF_RESULT_OK ? avifDecoderParse(decoder) : result;
+    std::string wrong;
+    if (parsed != AVIF_RESULT_OK) {
+      wrong = std::string("libavif cannot read it: ") + avifResultToString(parsed);
+    } else {
+      const avifImage* image = decoder->image;
+      const bool is_grey = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400;
+      const bool is_full = image->yuvRange == AVIF_RANGE_FULL;
+      if (decoder->imageCount != frames || int(image->depth) != depth || is_grey != grey ||
+          is_full != full_range || bool(decoder->alphaPresent) != alpha) {
+        wrong = std::to_string(decoder->imageCount) + " frames of " + std::to_string(image->depth) +
+                " bits, " + (is_grey ? "grey" : "colour") + ", " + (is_full ? "full" : "limited") +
+                " range, " + (decoder->alphaPresent ? "with" : "without") + " alpha";
+      }
+    }
+    avifDecoderDestroy(decoder);
+    return wrong;
   };
 }
 

@@ -219,6 +219,10 @@ maker animated_jxl();
 // A JPEG recompressed into JPEG XL by cjxl; the JPEG stays as
 // original.jpg, its pixels as ImageMagick decodes them go to ref-0.ppm.
 maker recompressed_jpeg();
+// An AVIF image sequence of three frames (the pattern, its negative and
+// the pattern turned upside down), with the alpha of converted_with_alpha
+// or without, written by avifenc with `arguments` before the files.
+maker animated_avif(const QStringList& arguments, bool alpha);
 // What `make` writes, cut to three fifths of its length.
 maker cut_short(maker make);
 
@@ -235,6 +239,9 @@ checker bmp_kind(int header_size, int bits, int compression);
 checker holds(const std::vector<QByteArray>& markers);
 // ImageMagick's word on the first image: "%m %z %A %[interlace]".
 checker identified_as(const std::string& expected);
+// Whether libavif reads the file as `frames` frames of `depth` bits, grey
+// (4:0:0) or not, in the full range or the limited, with alpha or without.
+checker avif_coded(int frames, int depth, bool grey, bool full_range, bool alpha);
 
 // A TIFF image's facts to expect, built up.
 tiff_facts tiff_of(int bits, int samples, int photometric, int extra_samples = -1);

@@ -50,9 +50,12 @@ enum class reference {
   // DeviceCMYK image of its own: readers turn CMYK into RGB differently.
   cmyk_decoded,  // the samples that ImageMagick decodes
   cmyk_known,    // the samples the fixture was made from (ref-0.pam)
-  // The file as its kind's own decoder (dwebp, heif-convert, djxl)
+  // The file as its kind's own decoder (dwebp, heif-convert, avifdec, djxl)
   // writes it, upright, on white.
   own_decoder,
+  // The same with its levels stretched from 16-235 to 0-255: avifdec 0.11
+  // writes 8-bit grey (4:0:0) of the limited range as coded.
+  own_decoder_limited,
   rgb_known,  // the RGB pages the fixture was made from (ref-N.ppm)
 };
 
@@ -74,6 +77,8 @@ struct conformance_case {
   checker check;
   reference truth = reference::decoded;
   stored_depth depth = {};
+  // The /ColorSpace of every image of the output; null leaves it unchecked.
+  const char* colorspace = nullptr;
 };
 
 // ---- The table
@@ -101,8 +106,16 @@ std::vector<conformance_case> cases() {
   // sRGB, and attach a profile saying so, which MuPDF does not apply.
   const QStringList plain8{"-depth", "8", "-define", "png:exclude-chunk=gAMA,cHRM,bKGD"};
   const QStringList plain16{"-depth", "16", "-define", "png:exclude-chunk=gAMA,cHRM,bKGD"};
+  // avifenc, lossy, fast; grey as 4:0:0.
+  const QStringList avif_lossy{"-s", "8", "--min", "8", "--max", "16"};
+  const QStringList avif_grey = avif_lossy + QStringList{"-y", "400"};
+  const QStringList io{"IN", "OUT"};
   // 40 dB PSNR: the root mean square of 255 / 100 (see also jpeg_stored).
   const tolerance lossy{255, 2.55};
+  // Grey of 10 and 12 bits, or stretched from the limited range, rounded
+  // to 8 bits, takes a JPEG of the run's quality to an RMSE of 2.6 on the
+  // pattern.
+  const tolerance lossy_grey{255, 2.8};
   // clang-format off
   return {
       // PNG, every colour type at every legal depth. 16-bit samples may be
@@ -403,18 +416,54 @@ std::vector<conformance_case> cases() {
        holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
       {"heic_grey_12_limited", "1.heic", t::jpeg_stored, lossy, grey_heif(false, 12, false),
        holds({"ftypheic", "hvcC", "colr"}), r::rgb_known, {8, 0}},
+      // libheif 1.15 cannot write grey AV1 of 10 bits: avifenc's rows below.
       {"avif_grey_8_full", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 8, true),
-       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+       avif_coded(1, 8, true, true, false), r::rgb_known, {8, 0}, "DeviceGray"},
       {"avif_grey_8_limited", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 8, false),
-       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+       avif_coded(1, 8, true, false, false), r::rgb_known, {8, 0}, "DeviceGray"},
       {"avif_grey_12_full", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 12, true),
-       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+       avif_coded(1, 12, true, true, false), r::rgb_known, {8, 0}, "DeviceGray"},
       {"avif_grey_12_limited", "1.avif", t::jpeg_stored, lossy, grey_heif(true, 12, false),
-       holds({"ftypavif", "av1C", "colr"}), r::rgb_known, {8, 0}},
+       avif_coded(1, 12, true, false, false), r::rgb_known, {8, 0}, "DeviceGray"},
       {"heic_cut", "1.heic", t::refused, {},
        cut_short(encoded_by("heif-enc", {"IN", "-o", "OUT"}, eight)), holds({"ftypheic"})},
       {"avif_cut", "1.avif", t::refused, {},
        cut_short(encoded_by("heif-enc", {"-A", "IN", "-o", "OUT"}, eight)), holds({"ftypavif"})},
+
+      // AVIF by libavif's own encoder: sequences bound as their first
+      // frame, alpha, and grey (4:0:0) at 8 to 12 bits in either range,
+      // stored as grey. avifenc 0.11 gives a sequence of opaque frames an
+      // alpha track all opaque, which the run leaves out.
+      {"avifs_animated", "1.avifs", t::jpeg_stored, lossy, animated_avif(avif_lossy, false),
+       avif_coded(3, 8, false, true, true), r::own_decoder, {8, 0}},
+      {"avifs_animated_alpha", "1.avifs", t::jpeg_stored, lossy, animated_avif(avif_lossy, true),
+       avif_coded(3, 8, false, true, true), r::own_decoder, {8, 8}},
+      {"avif_alpha_by_avifenc", "1.avif", t::jpeg_stored, lossy,
+       encoded_by("avifenc", avif_lossy + io, eight, true),
+       avif_coded(1, 8, false, true, true), r::own_decoder, {8, 8}},
+      {"avif_10_by_avifenc", "1.avif", t::jpeg_stored, lossy,
+       encoded_by("avifenc", avif_lossy + QStringList{"-d", "10"} + io, sixteen),
+       avif_coded(1, 10, false, true, false), r::own_decoder, {8, 0}},
+      {"avif_grey_8_full_by_avifenc", "1.avif", t::jpeg_stored, lossy,
+       encoded_by("avifenc", avif_grey + QStringList{"-d", "8", "-r", "f"} + io, grey8),
+       avif_coded(1, 8, true, true, false), r::own_decoder, {8, 0}, "DeviceGray"},
+      {"avif_grey_8_limited_by_avifenc", "1.avif", t::jpeg_stored, lossy_grey,
+       encoded_by("avifenc", avif_grey + QStringList{"-d", "8", "-r", "l"} + io, grey8),
+       avif_coded(1, 8, true, false, false), r::own_decoder_limited, {8, 0}, "DeviceGray"},
+      {"avif_grey_10_full_by_avifenc", "1.avif", t::jpeg_stored, lossy_grey,
+       encoded_by("avifenc", avif_grey + QStringList{"-d", "10", "-r", "f"} + io, grey16),
+       avif_coded(1, 10, true, true, false), r::own_decoder, {8, 0}, "DeviceGray"},
+      {"avif_grey_10_limited_by_avifenc", "1.avif", t::jpeg_stored, lossy_grey,
+       encoded_by("avifenc", avif_grey + QStringList{"-d", "10", "-r", "l"} + io, grey16),
+       avif_coded(1, 10, true, false, false), r::own_decoder, {8, 0}, "DeviceGray"},
+      {"avif_grey_12_full_by_avifenc", "1.avif", t::jpeg_stored, lossy_grey,
+       encoded_by("avifenc", avif_grey + QStringList{"-d", "12", "-r", "f"} + io, grey16),
+       avif_coded(1, 12, true, true, false), r::own_decoder, {8, 0}, "DeviceGray"},
+      {"avif_grey_12_limited_by_avifenc", "1.avif", t::jpeg_stored, lossy_grey,
+       encoded_by("avifenc", avif_grey + QStringList{"-d", "12", "-r", "l"} + io, grey16),
+       avif_coded(1, 12, true, false, false), r::own_decoder, {8, 0}, "DeviceGray"},
+      {"avifs_cut", "1.avifs", t::refused, {},
+       cut_short(animated_avif(avif_lossy, false)), holds({"ftypavis"})},
 
       // JPEG XL: lossy (XYB) as JPEG; lossless exact at 8 and 16 bits, with
       // alpha; a recompressed JPEG rebuilt and carried.
@@ -458,7 +507,10 @@ QStringList numbered_references(const QString& scratch, const QString& extension
 // The entry as its kind's own decoder writes it, for ImageMagick to read.
 QString own_decoding(const fixture& f) {
   const QString out = f.scratch + QStringLiteral("/own.png");
-  if (f.entry.endsWith(QLatin1String(".webp"))) {
+  if (f.entry.endsWith(QLatin1String(".avif")) || f.entry.endsWith(QLatin1String(".avifs"))) {
+    // A sequence's first frame.
+    run_program(QStringLiteral("avifdec"), {f.entry, out});
+  } else if (f.entry.endsWith(QLatin1String(".webp"))) {
     run_program(QStringLiteral("dwebp"), {"-quiet", f.entry, "-o", out});
   } else if (f.entry.endsWith(QLatin1String(".jxl"))) {
     run_program(QStringLiteral("djxl"), {f.entry, out});
@@ -478,8 +530,12 @@ std::vector<QImage> decoded_pages(const fixture& f, reference truth) {
     return pages;
   }
   const bool colour_managed = truth == reference::colour_managed;
-  QStringList arguments{truth == reference::own_decoder ? own_decoding(f) : f.entry,
-                        "-auto-orient"};
+  const bool own = truth == reference::own_decoder || truth == reference::own_decoder_limited;
+  QStringList arguments{own ? own_decoding(f) : f.entry, "-auto-orient"};
+  if (truth == reference::own_decoder_limited) {
+    arguments << "-level"
+              << "6.2745%,92.1569%";
+  }
   if (colour_managed) {
     const QString profile = f.scratch + QStringLiteral("/srgb.icc");
     write_bytes(profile, QColorSpace(QColorSpace::SRgb).iccProfile());
@@ -755,6 +811,11 @@ TEST_P(conformance_test, every_page_shows_its_file_in_mupdf_and_poppler) {
   expect_readable_jpeg_streams(images);
   expect_treatment(images, file, row.expected, f);
   expect_depth(pdf.get(), row.depth);
+  if (row.colorspace != nullptr) {
+    for (const pdf_image& image : images) {
+      EXPECT_EQ(image.colorspace, row.colorspace) << "/ColorSpace of an image";
+    }
+  }
   const std::vector<QSizeF> sizes = page_sizes(pdf.get());
   expect_page_sizes(sizes);
 

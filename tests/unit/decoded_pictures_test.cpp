@@ -1,4 +1,4 @@
-// The pictures that are decoded (WebP, HEIF, JPEG XL): the EXIF
+// The pictures that are decoded (WebP, HEIF, AVIF, JPEG XL): the EXIF
 // orientation, how a decoded picture is stored, the colour it states, the
 // decoding ahead of a run, and files of the kinds made here through their
 // own libraries where the encoders' programs cannot write them (HEIF with
@@ -9,6 +9,7 @@
 #include "assembly/kinds/colour_profile.h"
 #include "assembly/kinds/picture_decoding.h"
 #include "assembly/pdf/pdf_objects.h"
+#include "assembly/readers/avif_reader.h"
 #include "assembly/readers/exif_orientation.h"
 #include "assembly/readers/heif_reader.h"
 #include "assembly/readers/picture_decoders.h"
@@ -427,6 +428,118 @@ pdf_owner bound_alone(const QString& name, const QByteArray& bytes) {
   const QString output = dir.filePath(QStringLiteral("out.pdf"));
   bind_folder(folder, output, [](const QString&) {});
   return open_pdf(read_bytes(output));
+}
+
+// ---- AVIF by avifenc, with what the conformance rows do not state
+
+// `image` as avifenc writes it without loss, with `arguments` before the
+// files.
+QByteArray avif_file(const QImage& image, const QStringList& arguments) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("source.png"));
+  const QString out = dir.filePath(QStringLiteral("out.avif"));
+  EXPECT_TRUE(image.save(source));
+  run_program(QStringLiteral("avifenc"),
+              QStringList{"-s", "8", "--lossless"} + arguments + QStringList{source, out});
+  return read_bytes(out);
+}
+
+struct avif_turn_case {
+  const char* name;
+  QStringList arguments;
+  int orientation;  // as EXIF numbers it
+  bool right;       // where the dark corner shows
+  bool bottom;
+};
+
+class avif_turn_test : public ::testing::TestWithParam<avif_turn_case> {};
+
+TEST_P(avif_turn_test, rotation_then_mirroring_turn_the_page) {
+  const avif_turn_case& row = GetParam();
+  // The top left corner alone is dark.
+  QImage image(48, 32, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      image.setPixel(x, y, qRgb(0, 0, 0));
+    }
+  }
+  const QByteArray file = avif_file(image, row.arguments);
+  EXPECT_EQ(decode_avif(of(file)).orientation, row.orientation);
+  const pdf_owner pdf = bound_alone(QStringLiteral("1.avif"), file);
+  const bool turned = row.orientation >= 5;
+  const QImage shown = render_page(pdf.get(), 0, turned ? 32 : 48);
+  ASSERT_EQ(shown.size(), turned ? QSize(32, 48) : QSize(48, 32));
+  const int x = row.right ? shown.width() - 3 : 2;
+  const int y = row.bottom ? shown.height() - 3 : 2;
+  EXPECT_LT(qGray(shown.pixel(x, y)), 60) << "the dark corner is not at (" << x << ", " << y << ")";
+}
+
+// A quarter turn anticlockwise takes the top left corner to the bottom
+// left; mirroring of mode 0 exchanges top and bottom, of mode 1 left and
+// right.
+INSTANTIATE_TEST_SUITE_P(
+    avif, avif_turn_test,
+    ::testing::Values(
+        avif_turn_case{"none", {}, 1, false, false},
+        avif_turn_case{"quarter", {"--irot", "1"}, 8, false, true},
+        avif_turn_case{"half", {"--irot", "2"}, 3, true, true},
+        avif_turn_case{"three_quarters", {"--irot", "3"}, 6, true, false},
+        avif_turn_case{"top_bottom", {"--imir", "0"}, 4, false, true},
+        avif_turn_case{"left_right", {"--imir", "1"}, 2, true, false},
+        avif_turn_case{"quarter_top_bottom", {"--irot", "1", "--imir", "0"}, 5, false, false},
+        avif_turn_case{"quarter_left_right", {"--irot", "1", "--imir", "1"}, 7, true, true},
+        avif_turn_case{"half_left_right", {"--irot", "2", "--imir", "1"}, 4, false, true},
+        avif_turn_case{"three_quarters_top_bottom", {"--irot", "3", "--imir", "0"}, 7, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(avif_reader, the_clean_aperture_is_cut_out) {
+  const QImage image = test_pattern(24, 16, QImage::Format_RGB888);
+  const decoded_picture whole = decode_avif(of(avif_file(image, {})));
+  const decoded_picture cut = decode_avif(of(avif_file(image, {"--crop", "4,2,14,10"})));
+  ASSERT_EQ(whole.width, 24);
+  ASSERT_EQ(cut.width, 14);
+  ASSERT_EQ(cut.height, 10);
+  for (int y = 0; y < cut.height; ++y) {
+    for (int x = 0; x < cut.width * 3; ++x) {
+      ASSERT_EQ(cut.colour[size_t(y) * cut.width * 3 + x],
+                whole.colour[size_t(y + 2) * whole.width * 3 + x + 4 * 3])
+          << "at (" << x / 3 << ", " << y << ")";
+    }
+  }
+}
+
+TEST(avif_reader, the_resolution_its_exif_states_is_read) {
+  // A big-endian TIFF header, three entries: XResolution and YResolution
+  // (RATIONAL, at 50 and 58) of 300 and 150, ResolutionUnit (SHORT) inches.
+  const QByteArray exif(
+      "MM\0*\0\0\0\x08\0\x03"
+      "\x01\x1a\0\x05\0\0\0\x01\0\0\0\x32"
+      "\x01\x1b\0\x05\0\0\0\x01\0\0\0\x3a"
+      "\x01\x28\0\x03\0\0\0\x01\0\x02\0\0"
+      "\0\0\0\0"
+      "\0\0\x01\x2c\0\0\0\x01"
+      "\0\0\0\x96\0\0\0\x01",
+      66);
+  QTemporaryDir dir;
+  const QString block = dir.filePath(QStringLiteral("exif.bin"));
+  write_bytes(block, exif);
+  const decoded_picture picture =
+      decode_avif(of(avif_file(test_pattern(12, 8), {"--exif", block})));
+  EXPECT_EQ(picture.xres, 300);
+  EXPECT_EQ(picture.yres, 150);
+}
+
+TEST(avif_reader, a_file_libavif_refuses_is_refused_with_what_it_said) {
+  QByteArray file = avif_file(test_pattern(12, 8), {});
+  // No primary item named: libavif finds none to decode.
+  file.replace("pitm", "pitX");
+  try {
+    decode_avif(of(file));
+    ADD_FAILURE() << "a damaged AVIF was decoded";
+  } catch (const failure& reason) {
+    EXPECT_NE(std::string(reason.what()).find("libavif"), std::string::npos) << reason.what();
+  }
 }
 
 TEST(heif_run, a_display_p3_photo_carries_its_profile_into_the_pdf) {

@@ -134,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                      padded(QByteArray("\0\0\0\x18"
                                        "ftypavif\0\0\0\0mif1avif",
                                        24)),
-                     "libheif"},
+                     "libavif"},
+        refused_case{"avif_sequence",
+                     padded(QByteArray("\0\0\0\x18"
+                                       "ftypavis\0\0\0\0avismsf1",
+                                       24)),
+                     "libavif"},
         refused_case{"mp4_video",
                      padded(QByteArray("\0\0\0\x18"
                                        "ftypisom\0\0\0\0isommp41",

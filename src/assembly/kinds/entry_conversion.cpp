@@ -21,6 +21,7 @@ extern const entry_kind tiff_kind;
 extern const entry_kind bmp_kind;
 extern const entry_kind webp_kind;
 extern const entry_kind heif_kind;
+extern const entry_kind avif_kind;
 extern const entry_kind jxl_kind;
 extern const entry_kind picture_kind;
 extern const entry_kind pdf_kind;
@@ -33,8 +34,8 @@ namespace {
 // the PDF header, which a picture may carry too; the documents MuPDF
 // tells by name come last and take the rest.
 const entry_kind* const kinds[] = {
-    &pnm_kind,  &jpeg_kind, &png_kind, &jpx_kind,     &tiff_kind, &bmp_kind,
-    &webp_kind, &heif_kind, &jxl_kind, &picture_kind, &pdf_kind,  &document_kind,
+    &pnm_kind,  &jpeg_kind, &png_kind, &jpx_kind,     &tiff_kind, &bmp_kind,      &webp_kind,
+    &avif_kind, &heif_kind, &jxl_kind, &picture_kind, &pdf_kind,  &document_kind,
 };
 
 entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* keep,

@@ -1,5 +1,7 @@
 #include "assembly/readers/heif_reader.h"
 
+#include "assembly/readers/avif_reader.h"
+
 #include "assembly/base/failure.h"
 #include "assembly/readers/exif_resolution.h"
 #include "assembly/readers/iso_boxes.h"
@@ -332,7 +334,7 @@ std::vector<unsigned char> primary_exif(const heif_image_handle* handle) {
 }  // namespace
 
 bool is_heif(std::span<const unsigned char> file) {
-  if (file.size() < 12 || std::memcmp(file.data() + 4, "ftyp", 4) != 0) {
+  if (file.size() < 12 || std::memcmp(file.data() + 4, "ftyp", 4) != 0 || is_avif(file)) {
     return false;
   }
   const int length = static_cast<int>(std::min<size_t>(file.size(), 1024));  // the ftyp box

@@ -1,5 +1,6 @@
 #include "assembly/readers/picture_decoders.h"
 
+#include "assembly/readers/avif_reader.h"
 #include "assembly/readers/heif_reader.h"
 #include "assembly/readers/jxl_reader.h"
 #include "assembly/readers/webp_reader.h"
@@ -9,6 +10,9 @@ namespace quirefold {
 picture_decoder decoder_of(std::span<const unsigned char> file) {
   if (is_webp(file)) {
     return decode_webp;
+  }
+  if (is_avif(file)) {
+    return decode_avif;
   }
   if (is_heif(file)) {
     return decode_heif;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The kinds whose pictures are decoded here (WebP, HEIF, JPEG XL), told
+// The kinds whose pictures are decoded here (WebP, HEIF, AVIF, JPEG XL), told
 // apart by their first bytes.
 
 #include "assembly/readers/decoded_picture.h"
