@@ -766,6 +766,10 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <source>libwebp finds its data damaged</source>
         <translation>libwebp 发现其数据已损坏</translation>
     </message>
+    <message>
+        <source>libavif cannot decode it: %1</source>
+        <translation>libavif 无法解码它：%1</translation>
+    </message>
 </context>
 <context>
     <name>png</name>
