@@ -105,7 +105,8 @@ std::map<int, int> page_numbers(pdf_document* doc) {
 }
 
 // What the output says of each annotation of page `page`: its type, and
-// for a link the page it leads to ("->N") or its address.
+// for a link the page it leads to ("->N"), its address, or the attached
+// file it opens ("into NAME at PLACE").
 std::vector<std::string> annotations_of(pdf_document* doc, int page) {
   std::vector<std::string> found;
   const std::map<int, int> numbers = page_numbers(doc);
@@ -123,6 +124,19 @@ std::vector<std::string> annotations_of(pdf_document* doc, int page) {
     }
     if (pdf_obj* uri = pdf_dict_getp(ctx, annot, "A/URI")) {
       text += " " + std::string(pdf_to_text_string(ctx, uri));
+    }
+    if (pdf_obj* target = pdf_dict_getp(ctx, annot, "A/T")) {
+      text +=
+          std::string(" into ") + pdf_to_text_string(ctx, pdf_dict_get(ctx, target, PDF_NAME(N)));
+      pdf_obj* place = pdf_dict_getp(ctx, annot, "A/D");
+      if (pdf_is_string(ctx, place)) {
+        text += std::string(" at ") + pdf_to_text_string(ctx, place);
+      } else if (pdf_is_array(ctx, place)) {
+        text += " at page " + std::to_string(pdf_to_int(ctx, pdf_array_get(ctx, place, 0)));
+      }
+      if (pdf_to_bool(ctx, pdf_dict_getp(ctx, annot, "A/NewWindow"))) {
+        text += " in a new window";
+      }
     }
     found.push_back(text);
   }
@@ -527,6 +541,79 @@ TEST(pdf_entry, keeps_its_page_labels_and_its_attachments) {
             QByteArray("second\0notes", 12));
   run_program(QStringLiteral("qpdf"), {QStringLiteral("--check"), bound});
 }
+
+struct embedded_link_case {
+  const char* name;
+  const char* action;
+  // What the link of each of two copies of the entry becomes (the second's
+  // attachment is "notes.txt (2)"); empty: left out.
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+};
+
+class embedded_link_test : public ::testing::TestWithParam<embedded_link_case> {};
+
+// A link into a file attached to the entry opens it under its name in the
+// output; one that leads out of the entry, or to a file it does not hold,
+// leads nowhere and goes.
+TEST_P(embedded_link_test, leads_into_the_attachment_under_its_new_name) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QByteArray source = pdf_of({
+      obj("<</Type/Catalog/Pages 2 0 R"
+          "/Names<</EmbeddedFiles<</Names[(notes.txt)5 0 R]>>>>>>"),
+      obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+      obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Annots[4 0 R]>>"),
+      obj(QByteArray("<</Type/Annot/Subtype/Link/Rect[10 10 50 50]/Border[0 0 0]/A") +
+          GetParam().action + ">>"),
+      obj("<</Type/Filespec/F(notes.txt)/UF(notes.txt)/EF<</F 6 0 R>>>>"),
+      stream("<</Type/EmbeddedFile>>", "notes\n"),
+  });
+  write_bytes(folder_file(folder, "1.pdf"), source);
+  write_bytes(folder_file(folder, "2.pdf"), source);
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(folder, output, [](const QString&) {});
+
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const pdf_owner out = open_pdf_file(output);
+  EXPECT_EQ(annotations_of(out.get(), 0), GetParam().first);
+  EXPECT_EQ(annotations_of(out.get(), 1), GetParam().second);
+  for (const char* name : {"notes.txt", "notes.txt (2)"}) {
+    EXPECT_EQ(
+        run_program(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=") + name, output}),
+        QByteArray("notes\n"))
+        << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    actions, embedded_link_test,
+    ::testing::Values(
+        embedded_link_case{"by_name",
+                           "<</S/GoToE/T<</R/C/N(notes.txt)>>>>",
+                           {"Link into notes.txt"},
+                           {"Link into notes.txt (2)"}},
+        embedded_link_case{"at_a_named_place_in_a_new_window",
+                           "<</S/GoToE/T<</R/C/N(notes.txt)>>/D(intro)/NewWindow true>>",
+                           {"Link into notes.txt at intro in a new window"},
+                           {"Link into notes.txt (2) at intro in a new window"}},
+        embedded_link_case{"at_a_page_of_it",
+                           "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[1/Fit]>>",
+                           {"Link into notes.txt at page 1"},
+                           {"Link into notes.txt (2) at page 1"}},
+        // A page of the entry is no place in the attached file: it opens
+        // at its start.
+        embedded_link_case{"at_a_page_of_the_entry",
+                           "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[3 0 R/Fit]>>",
+                           {"Link into notes.txt"},
+                           {"Link into notes.txt (2)"}},
+        embedded_link_case{"to_a_name_not_attached", "<</S/GoToE/T<</R/C/N(gone.txt)>>>>", {}, {}},
+        embedded_link_case{
+            "into_another_file", "<</S/GoToE/F(other.pdf)/T<</R/C/N(notes.txt)>>>>", {}, {}},
+        embedded_link_case{"up_to_its_parent", "<</S/GoToE/T<</R/P>>>>", {}, {}},
+        embedded_link_case{"without_a_target", "<</S/GoToE>>", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(pdf_entry, links_of_other_document_kinds_become_link_annotations) {
   QTemporaryDir dir;

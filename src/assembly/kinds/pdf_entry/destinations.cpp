@@ -25,6 +25,51 @@ std::string name_key(pdf_obj* name) {
   return text == nullptr ? std::string() : std::string(text, size);
 }
 
+// A /GoToE `action` into a file attached to the source, made anew for the
+// output: its target the attachment under its name there, the place in it
+// where that is plain (a name, or a page number and its view). Empty
+// where it leads elsewhere: into another file (/F), up to the entry's
+// parent, to a file attachment annotation, or to a name the source does
+// not hold.
+obj_owner embedded_goto(entry_copy& copy, pdf_obj* action) {
+  pdf_obj* const target = pdf::get(action, PDF_NAME(T));
+  if (pdf::get(action, PDF_NAME(F)) != nullptr || !pdf::is_dict(target) ||
+      !pdf::is_name(pdf::get(target, PDF_NAME(R)), PDF_NAME(C))) {
+    return {};
+  }
+  const auto named = copy.attachment_names.find(pdf::text(pdf::get(target, PDF_NAME(N))));
+  if (named == copy.attachment_names.end()) {
+    return {};
+  }
+  const obj_owner out_target = pdf::new_dict(copy.doc);
+  pdf::put(out_target.get(), PDF_NAME(R), PDF_NAME(C));
+  pdf::put_text(out_target.get(), PDF_NAME(N), named->second);
+  // Further down, the attachment's own attachments: as they are.
+  if (pdf_obj* const inner = pdf::get(target, PDF_NAME(T)); pdf::is_dict(inner)) {
+    const obj_owner grafted = pdf::graft(copy.map.get(), inner);
+    pdf::put(out_target.get(), PDF_NAME(T), grafted.get());
+  }
+  obj_owner out = pdf::new_dict(copy.doc);
+  pdf::put_name(out.get(), PDF_NAME(S), "GoToE");
+  pdf::put(out.get(), PDF_NAME(T), out_target.get());
+  pdf_obj* const dest = pdf::resolved(pdf::get(action, PDF_NAME(D)));
+  const bool plain_dest =
+      mupdf_call(
+          [&](fz_context* ctx) { return pdf_is_name(ctx, dest) || pdf_is_string(ctx, dest); }) ||
+      (pdf::is_array(dest) && pdf::length(dest) > 0 && mupdf_call([&](fz_context* ctx) {
+         return pdf_is_int(ctx, pdf_array_get(ctx, dest, 0)) != 0;
+       }));
+  if (plain_dest) {
+    const obj_owner grafted = pdf::graft(copy.map.get(), dest);
+    pdf::put(out.get(), PDF_NAME(D), grafted.get());
+  }
+  if (pdf_obj* const window = pdf::get(action, PDF_NAME(NewWindow));
+      mupdf_call([&](fz_context* ctx) { return pdf_is_bool(ctx, window) != 0; })) {
+    pdf::put(out.get(), PDF_NAME(NewWindow), window);
+  }
+  return out;
+}
+
 }  // namespace
 
 // Read from the /Dests name tree and the older /Dests dictionary.
@@ -92,6 +137,13 @@ bool carry_action(entry_copy& copy, pdf_obj* dest, pdf_obj* action, pdf_obj* to)
       pdf::put(uri.get(), PDF_NAME(URI), address.get());
       pdf::put(to, PDF_NAME(A), uri.get());
       return true;
+    } else if (mupdf_call(
+                   [&](fz_context* ctx) { return strcmp(pdf_to_name(ctx, kind), "GoToE") == 0; })) {
+      const obj_owner embedded = embedded_goto(copy, action);
+      if (embedded != nullptr) {
+        pdf::put(to, PDF_NAME(A), embedded.get());
+      }
+      return embedded != nullptr;
     }
   }
   if (dest == nullptr) {

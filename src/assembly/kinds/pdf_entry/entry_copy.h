@@ -6,9 +6,10 @@
 //
 // Left out of what a PDF entry brings, since it cannot work the same in
 // the output or would run the entry's code there: JavaScript and other
-// actions than going to a bound page or to a web address (/JS, /AA,
-// /Launch, /GoToR, /Named ...; a link into an attached file, /GoToE, too),
-// the /OC of annotations and fields of a source whose catalog lists no
+// actions than going to a bound page, to a web address or into a file
+// attached to the entry (/JS, /AA, /Launch, /GoToR, /Named ...; a /GoToE
+// into another file, to the entry's parent or to an attachment
+// annotation), the /OC of annotations and fields of a source whose catalog lists no
 // optional content groups (nothing would say whether they show), article
 // threads (/B), the structure tree, and every /Parent and /P that leads
 // back into the source's page tree.
@@ -16,6 +17,9 @@
 #include "assembly/kinds/pdf_entry/destinations.h"
 #include "assembly/pdf/mupdf_layer.h"
 
+#include <QString>
+
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +49,9 @@ struct entry_copy {
   std::unordered_map<int, int> index_of;  // source page object number: its index
   named_destinations names;
   bool layers = false;  // the source's catalog lists optional content groups
+  // The source's attached files by their names: the names they have in
+  // the output, made unique.
+  std::map<QString, QString> attachment_names;
 };
 
 }  // namespace quirefold
