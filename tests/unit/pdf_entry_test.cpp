@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -268,12 +269,66 @@ QByteArray one_page_pdf(const QByteArray& pages_extra, const QByteArray& page_ex
                  obj("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")});
 }
 
+// One page showing a 64 x 48 JPEG image of `jpeg`, its first `kept`
+// bytes (all where 0), over a red square.
+QByteArray jpeg_page_pdf(const QString& scratch, qsizetype kept) {
+  const QString path = scratch + QStringLiteral("/picture.jpg");
+  save_image(test_pattern(64, 48), path, "JPEG", 90);
+  QByteArray jpeg = read_bytes(path);
+  if (kept > 0) {
+    jpeg.truncate(kept);
+  }
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"), obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+                     "/Resources<</XObject<</Im 5 0 R>>>>>>"),
+                 stream("<<>>", "1 0 0 rg 5 5 30 30 re f q 64 0 0 48 20 40 cm /Im Do Q"),
+                 stream("<</Type/XObject/Subtype/Image/Width 64/Height 48/ColorSpace/DeviceRGB"
+                        "/BitsPerComponent 8/Filter/DCTDecode>>",
+                        jpeg)});
+}
+
+// One page drawn by `contents`.
+QByteArray drawn_page_pdf(const QByteArray& contents) {
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"), obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R>>"),
+                 stream("<<>>", contents)});
+}
+
+// A page tree whose second kid, a node, lists the root again: readers
+// reach the one page.
+QByteArray looped_tree_pdf(const QByteArray& back_up) {
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"),
+                 obj("<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R>>"),
+                 stream("<<>>", "0 0 1 rg 10 10 50 50 re f"),
+                 obj("<</Type/Pages/Parent 2 0 R/Kids[" + back_up + "]/Count 1>>")});
+}
+
 struct shown_case {
   const char* name;
   QByteArray (*make)(const QString& scratch);
   // What the pages must look like; null: the source, decrypted.
   QByteArray (*reference)() = nullptr;
+  // The source's damage, which readers pass over, is carried as it is.
+  bool damaged = false;
 };
+
+// The warnings of `qpdf --check` on `pdf`, without the file's name and
+// the places (offsets, object numbers) that binding moves.
+QStringList qpdf_warnings(const QString& pdf) {
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+  EXPECT_TRUE(qpdf.waitForFinished(60000));
+  EXPECT_TRUE(qpdf.exitCode() == 0 || qpdf.exitCode() == 3) << qpdf.exitCode();
+  QStringList warnings;
+  static const QRegularExpression places(QStringLiteral("[0-9]+"));
+  for (const QString& line : QString::fromUtf8(qpdf.readAllStandardError()).split('\n')) {
+    if (line.startsWith(QStringLiteral("WARNING: "))) {
+      warnings << QString(line).remove(pdf).replace(places, QStringLiteral("N"));
+    }
+  }
+  return warnings;
+}
 
 class shown_as_its_source_test : public ::testing::TestWithParam<shown_case> {};
 
@@ -287,7 +342,13 @@ TEST_P(shown_as_its_source_test, binds_and_shows_as_its_source) {
   const auto start = std::chrono::steady_clock::now();
   bind_folder(folder, output, [](const QString&) {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  run_program(QStringLiteral("qpdf"), {"--check", output});
+  if (GetParam().damaged) {
+    const QStringList warnings = qpdf_warnings(output);
+    EXPECT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(warnings, qpdf_warnings(source));
+  } else {
+    run_program(QStringLiteral("qpdf"), {"--check", output});
+  }
   const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
   if (GetParam().reference != nullptr) {
     write_bytes(plain, GetParam().reference());
@@ -323,6 +384,45 @@ INSTANTIATE_TEST_SUITE_P(
         shown_case{"page_count_of_billions",
                    [](const QString&) { return one_page_pdf("/Count 1410065407", ""); },
                    [] { return one_page_pdf("/Count 1", ""); }},
+        // Damaged JPEG data draws as much of the image as it holds, or
+        // nothing of it: the page is bound as readers draw it.
+        shown_case{"a_jpeg_cut_in_its_scan",
+                   [](const QString& scratch) { return jpeg_page_pdf(scratch, 900); }, nullptr,
+                   true},
+        shown_case{"a_jpeg_cut_before_its_frame",
+                   [](const QString& scratch) { return jpeg_page_pdf(scratch, 40); }, nullptr,
+                   true},
+        shown_case{"a_jpeg_of_no_data",
+                   [](const QString& scratch) { return jpeg_page_pdf(scratch, 1); }, nullptr, true},
+        // Contents that readers stop or skip at where they go wrong.
+        shown_case{"contents_with_an_unknown_operator",
+                   [](const QString&) {
+                     return drawn_page_pdf(
+                         "1 0 0 rg 10 10 40 40 re f bogus 0 0 1 rg 50 50 40 40 re f");
+                   }},
+        shown_case{"contents_with_an_unterminated_string",
+                   [](const QString&) {
+                     return drawn_page_pdf("1 0 0 rg 10 10 40 40 re f BT /F1 12 Tf (never ends");
+                   },
+                   nullptr, true},
+        shown_case{"contents_with_an_unbalanced_dictionary",
+                   [](const QString&) {
+                     return drawn_page_pdf(
+                         "1 0 0 rg 10 10 40 40 re f /P <</MCID 0 BDC 0 g 5 5 m 90 90 l S");
+                   },
+                   nullptr, true},
+        shown_case{"a_page_tree_looping_back_to_its_root",
+                   [](const QString&) { return looped_tree_pdf("2 0 R"); },
+                   [] { return drawn_page_pdf("0 0 1 rg 10 10 50 50 re f"); }},
+        shown_case{"a_page_tree_looping_back_to_itself",
+                   [](const QString&) { return looped_tree_pdf("5 0 R 3 0 R"); },
+                   [] {
+                     return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"),
+                                    obj("<</Type/Pages/Kids[3 0 R 3 0 R]/Count 2>>"),
+                                    obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]"
+                                        "/Contents 4 0 R>>"),
+                                    stream("<<>>", "0 0 1 rg 10 10 50 50 re f")});
+                   }},
         shown_case{"outline_in_a_loop",
                    [](const QString&) {
                      return pdf_of({obj("<</Type/Catalog/Pages 2 0 R/Outlines 5 0 R>>"),

@@ -59,8 +59,10 @@ std::vector<found_page> find_pages(pdf_document* source) {
   pdf::visited_nodes visited;
   std::vector<found_page> pages;
   const auto enter = [&](pdf_obj* node, const inherited_items& inherited) {
+    // A node listed again, as a loop back up lists it, adds no page:
+    // readers show the pages it led to once.
     if (visited.again(node)) {
-      fail(QCoreApplication::translate("document", "its page tree loops back on itself"));
+      return;
     }
     if (stack.size() >= pdf::max_tree_depth) {
       fail(QCoreApplication::translate("document",
