@@ -126,6 +126,28 @@ std::vector<std::string> annotations_of(pdf_document* doc, int page) {
     if (pdf_obj* uri = pdf_dict_getp(ctx, annot, "A/URI")) {
       text += " " + std::string(pdf_to_text_string(ctx, uri));
     }
+    // An annotation that names another (a popup its parent, a reply the
+    // one it answers): which of the page's it is.
+    const auto index_on_page = [&](pdf_obj* other) {
+      for (int j = 0; j < pdf_array_len(ctx, annots); ++j) {
+        if (pdf_to_num(ctx, pdf_array_get(ctx, annots, j)) == pdf_to_num(ctx, other)) {
+          return std::to_string(j);
+        }
+      }
+      return std::string("none of the page's");
+    };
+    if (pdf_obj* parent = pdf_dict_get(ctx, annot, PDF_NAME(Parent)); parent && text == "Popup") {
+      text += " of " + index_on_page(parent);
+    }
+    if (pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup))) {
+      text += " with popup " + index_on_page(popup);
+    }
+    if (pdf_obj* answered = pdf_dict_get(ctx, annot, PDF_NAME(IRT))) {
+      text += " replying to " + index_on_page(answered);
+      if (pdf_name_eq(ctx, pdf_dict_gets(ctx, annot, "RT"), PDF_NAME(Group))) {
+        text += " as a group";
+      }
+    }
     if (pdf_obj* target = pdf_dict_getp(ctx, annot, "A/T")) {
       text +=
           std::string(" into ") + pdf_to_text_string(ctx, pdf_dict_get(ctx, target, PDF_NAME(N)));
@@ -713,6 +735,184 @@ INSTANTIATE_TEST_SUITE_P(
             "into_another_file", "<</S/GoToE/F(other.pdf)/T<</R/C/N(notes.txt)>>>>", {}, {}},
         embedded_link_case{"up_to_its_parent", "<</S/GoToE/T<</R/P>>>>", {}, {}},
         embedded_link_case{"without_a_target", "<</S/GoToE>>", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each field of the output's form that holds a value, by its full name:
+// its value and the pages its widgets are on.
+void read_field(fz_context* ctx, pdf_obj* field, const std::string& above,
+                const std::map<int, int>& numbers, std::map<std::string, std::string>& into) {
+  const std::string name = above.empty()
+                               ? pdf_dict_get_text_string(ctx, field, PDF_NAME(T))
+                               : above + "." + pdf_dict_get_text_string(ctx, field, PDF_NAME(T));
+  pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+  const bool widgets =
+      kids == nullptr || !pdf_dict_get(ctx, pdf_array_get(ctx, kids, 0), PDF_NAME(T));
+  if (!widgets) {
+    for (int k = 0; k < pdf_array_len(ctx, kids); ++k) {
+      read_field(ctx, pdf_array_get(ctx, kids, k), name, numbers, into);
+    }
+    return;
+  }
+  std::string text = pdf_to_text_string(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(V))) +
+                     std::string(" on");
+  for (int k = 0, count = kids ? pdf_array_len(ctx, kids) : 1; k < count; ++k) {
+    pdf_obj* widget = kids ? pdf_array_get(ctx, kids, k) : field;
+    const int page = pdf_to_num(ctx, pdf_dict_get(ctx, widget, PDF_NAME(P)));
+    text += numbers.count(page) ? " " + std::to_string(numbers.at(page)) : " nowhere";
+  }
+  into[name] = text;
+}
+
+std::map<std::string, std::string> widgets_of(pdf_document* doc) {
+  std::map<std::string, std::string> found;
+  fz_context* ctx = mupdf_context();
+  pdf_obj* list = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+  for (int i = 0; i < pdf_array_len(ctx, list); ++i) {
+    read_field(ctx, pdf_array_get(ctx, list, i), "", page_numbers(doc), found);
+  }
+  return found;
+}
+
+struct annotated_case {
+  const char* name;
+  // The source's objects after its catalog (1), page tree (2) and two
+  // pages (3, 4) whose /Annots and catalog's /AcroForm these say.
+  const char* form;
+  const char* first_annots;
+  const char* second_annots;
+  std::vector<QByteArray> objects;  // numbered from 5
+  std::vector<std::string> first;   // annotations_of each output page
+  std::vector<std::string> second;
+  std::map<std::string, std::string> fields;  // widgets_of
+};
+
+class annotated_entry_test : public ::testing::TestWithParam<annotated_case> {};
+
+// Annotations and fields come with what they name (their popup, the one
+// they answer, their field and its widgets on other pages), each on its
+// page, and with nothing that leads back into the source's page tree or
+// runs its scripts.
+TEST_P(annotated_entry_test, keeps_what_the_output_can_hold) {
+  const annotated_case& c = GetParam();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::vector<QByteArray> objects{
+      obj(QByteArray("<</Type/Catalog/Pages 2 0 R") + c.form + ">>"),
+      obj("<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>"),
+      obj(QByteArray("<</Type/Page/Parent 2 0 R/Annots") + c.first_annots + ">>"),
+      obj(QByteArray("<</Type/Page/Parent 2 0 R/Annots") + c.second_annots + ">>")};
+  objects.insert(objects.end(), c.objects.begin(), c.objects.end());
+  write_bytes(folder_file(folder, "1.pdf"), pdf_of(objects));
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(folder, output, [](const QString&) {});
+
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const pdf_owner out = open_pdf_file(output);
+  EXPECT_EQ(annotations_of(out.get(), 0), c.first);
+  EXPECT_EQ(annotations_of(out.get(), 1), c.second);
+  EXPECT_EQ(widgets_of(out.get()), c.fields);
+  // No page but the two, no script.
+  const QString all = QString::fromUtf8(run_program(
+      QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                               QStringLiteral("--json-stream-data=none"), output}));
+  EXPECT_EQ(all.count(QStringLiteral("\"/Type\": \"/Page\"")), 2) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("\"/JS\""))) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("\"/AA\""))) << all.toStdString();
+}
+
+const char* const script = "<</S/JavaScript/JS(app.alert\\(1\\))>>";
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, annotated_entry_test,
+    ::testing::Values(
+        annotated_case{
+            "a_widget_whose_field_only_its_parent_names",
+            "",
+            "[5 0 R]",
+            "[]",
+            {obj("<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/P 3 0 R/Parent 6 0 R"
+                 "/AA<</K " +
+                 QByteArray(script) + ">>>>"),
+             obj("<</FT/Tx/T(name)/V(Alice)/Kids[5 0 R]/AA<</F " + QByteArray(script) + ">>>>")},
+            {"Widget"},
+            {},
+            {{"name", "Alice on 0"}}},
+        annotated_case{
+            "a_field_whose_widgets_are_on_two_pages",
+            "/AcroForm<</Fields[7 0 R]>>",
+            "[5 0 R]",
+            "[6 0 R]",
+            {obj("<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/P 3 0 R/Parent 7 0 R>>"),
+             obj("<</Type/Annot/Subtype/Widget/Rect[20 60 120 80]/P 4 0 R/Parent 7 0 R>>"),
+             obj("<</FT/Tx/T(name)/V(Bob)/Kids[5 0 R 6 0 R]>>")},
+            {"Widget"},
+            {"Widget"},
+            {{"name", "Bob on 0 1"}}},
+        annotated_case{
+            "a_widget_of_a_field_in_a_field",
+            "/AcroForm<</Fields[7 0 R]>>",
+            "[5 0 R]",
+            "[]",
+            {obj("<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/P 3 0 R/Parent 6 0 R>>"),
+             obj("<</T(street)/Kids[5 0 R]/Parent 7 0 R/V(Main)>>"),
+             obj("<</FT/Tx/T(address)/Kids[6 0 R]>>")},
+            {"Widget"},
+            {},
+            {{"address.street", "Main on 0"}}},
+        annotated_case{
+            "a_popup_with_its_parent",
+            "",
+            "[5 0 R 6 0 R]",
+            "[]",
+            {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Hi)/P 3 0 R"
+                 "/Popup 6 0 R>>"),
+             obj("<</Type/Annot/Subtype/Popup/Rect[40 40 140 90]/P 3 0 R/Parent 5 0 R>>")},
+            {"Text with popup 1", "Popup of 0"},
+            {},
+            {}},
+        annotated_case{"a_popup_no_page_lists",
+                       "",
+                       "[5 0 R]",
+                       "[]",
+                       {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Hi)/P 4 0 R"
+                            "/Popup 6 0 R>>"),
+                        obj("<</Type/Annot/Subtype/Popup/Rect[40 40 140 90]/P 4 0 R/Parent 5 0 R"
+                            "/AA<</E " +
+                            QByteArray(script) + ">>>>")},
+                       {"Text with popup none of the page's"},
+                       {},
+                       {}},
+        annotated_case{"an_annotation_without_its_page",
+                       "",
+                       "[]",
+                       "[5 0 R]",
+                       {obj("<</Type/Annot/Subtype/Square/Rect[10 10 90 90]/C[1 0 0]>>")},
+                       {},
+                       {"Square"},
+                       {}},
+        annotated_case{"replies_and_a_group",
+                       "",
+                       "[5 0 R 6 0 R 7 0 R]",
+                       "[]",
+                       {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Question)>>"),
+                        obj("<</Type/Annot/Subtype/Text/Rect[10 40 30 60]/Contents(Answer)"
+                            "/IRT 5 0 R/RT/R>>"),
+                        obj("<</Type/Annot/Subtype/Square/Rect[50 50 90 90]/IRT 5 0 R/RT/Group>>")},
+                       {"Text", "Text replying to 0", "Square replying to 0 as a group"},
+                       {},
+                       {}},
+        annotated_case{
+            "a_reply_to_a_note_on_the_other_page",
+            "",
+            "[5 0 R]",
+            "[6 0 R]",
+            {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Question)/P 3 0 R>>"),
+             obj("<</Type/Annot/Subtype/Text/Rect[10 40 30 60]/Contents(Answer)/P 4 0 R"
+                 "/IRT 5 0 R>>")},
+            {"Text"},
+            {"Text replying to none of the page's"},
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(pdf_entry, links_of_other_document_kinds_become_link_annotations) {

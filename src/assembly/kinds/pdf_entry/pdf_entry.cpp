@@ -36,7 +36,7 @@ std::optional<copied_pdf> append_pdf_pages(pdf_document* doc, pdf_document* sour
   copy_pages(copy);
   join_attachments(copy);
   copy_annotations(copy, actions);
-  join_form_fields(doc, source, copy.map.get());
+  join_form_fields(doc, source, copy.map.get(), copy.found);
   join_layers(copy);
   return copied_pdf{copy_outline(copy, title), source_page_labels(copy)};
 }
