@@ -316,6 +316,22 @@ QByteArray drawn_page_pdf(const QByteArray& contents) {
                  stream("<<>>", contents)});
 }
 
+// One page drawn by Flate data cut in half, garbage after it; with
+// `repaired` in a file whose cross-reference MuPDF must rebuild.
+QByteArray cut_flate_pdf(bool repaired) {
+  const QByteArray zlib =
+      qCompress(QByteArray("1 0 0 rg 10 10 40 40 re f 0 0 1 rg 50 50 40 40 re f")).mid(4);
+  QByteArray pdf =
+      pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"), obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+              obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R>>"),
+              stream("<</Filter/FlateDecode>>", zlib.left(zlib.size() / 2) + "garbage")});
+  if (repaired) {
+    const qsizetype at = pdf.lastIndexOf("startxref\n") + 10;
+    pdf.insert(at, '7');
+  }
+  return pdf;
+}
+
 // A page tree whose second kid, a node, lists the root again: readers
 // reach the one page.
 QByteArray looped_tree_pdf(const QByteArray& back_up) {
@@ -365,9 +381,15 @@ TEST_P(shown_as_its_source_test, binds_and_shows_as_its_source) {
   bind_folder(folder, output, [](const QString&) {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   if (GetParam().damaged) {
+    // What qpdf says of the output it says of the source too (which may
+    // add how it was repaired).
     const QStringList warnings = qpdf_warnings(output);
+    const QStringList source_warnings = qpdf_warnings(source);
     EXPECT_FALSE(warnings.isEmpty());
-    EXPECT_EQ(warnings, qpdf_warnings(source));
+    for (const QString& warning : warnings) {
+      EXPECT_TRUE(source_warnings.contains(warning))
+          << warning.toStdString() << " not in " << source_warnings.join('\n').toStdString();
+    }
   } else {
     run_program(QStringLiteral("qpdf"), {"--check", output});
   }
@@ -433,6 +455,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "1 0 0 rg 10 10 40 40 re f /P <</MCID 0 BDC 0 g 5 5 m 90 90 l S");
                    },
                    nullptr, true},
+        shown_case{"contents_whose_flate_data_is_cut",
+                   [](const QString&) { return cut_flate_pdf(false); }, nullptr, true},
+        shown_case{"contents_cut_in_a_file_mupdf_repairs",
+                   [](const QString&) { return cut_flate_pdf(true); },
+                   [] { return cut_flate_pdf(false); }, true},
         shown_case{"a_page_tree_looping_back_to_its_root",
                    [](const QString&) { return looped_tree_pdf("2 0 R"); },
                    [] { return drawn_page_pdf("0 0 1 rg 10 10 50 50 re f"); }},
