@@ -148,7 +148,23 @@ std::vector<std::string> annotations_of(pdf_document* doc, int page) {
         text += " as a group";
       }
     }
-    if (pdf_obj* target = pdf_dict_getp(ctx, annot, "A/T")) {
+    if (pdf_obj* target = pdf_dict_getp(ctx, annot, "A/T");
+        target && pdf_dict_get(ctx, target, PDF_NAME(P))) {
+      // The file of an attachment annotation: which of its page's it is.
+      const int on = pdf_to_int(ctx, pdf_dict_get(ctx, target, PDF_NAME(P)));
+      const std::string name = pdf_to_text_string(ctx, pdf_dict_get(ctx, target, PDF_NAME(A)));
+      pdf_obj* listed = on >= 0 && on < pdf_count_pages(ctx, doc)
+                            ? pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, on), PDF_NAME(Annots))
+                            : nullptr;
+      std::string which = "none";
+      for (int j = 0; j < pdf_array_len(ctx, listed); ++j) {
+        if (pdf_to_text_string(ctx, pdf_dict_gets(ctx, pdf_array_get(ctx, listed, j), "NM")) ==
+            name) {
+          which = std::to_string(j);
+        }
+      }
+      text += " into the file of annotation " + which + " on page " + std::to_string(on);
+    } else if (target) {
       text +=
           std::string(" into ") + pdf_to_text_string(ctx, pdf_dict_get(ctx, target, PDF_NAME(N)));
       pdf_obj* place = pdf_dict_getp(ctx, annot, "A/D");
@@ -695,14 +711,16 @@ struct embedded_link_case {
   const char* name;
   const char* action;
   // What the link of each of two copies of the entry becomes (the second's
-  // attachment is "notes.txt (2)"); empty: left out.
-  std::vector<std::string> first;
-  std::vector<std::string> second;
+  // attachment is "notes.txt (2)", its page the output's second); null:
+  // left out.
+  const char* first;
+  const char* second;
 };
 
 class embedded_link_test : public ::testing::TestWithParam<embedded_link_case> {};
 
-// A link into a file attached to the entry opens it under its name in the
+// A link into a file attached to the entry, in its /EmbeddedFiles or by
+// an attachment annotation, opens it under its name or on its page in the
 // output; one that leads out of the entry, or to a file it does not hold,
 // leads nowhere and goes.
 TEST_P(embedded_link_test, leads_into_the_attachment_under_its_new_name) {
@@ -713,11 +731,13 @@ TEST_P(embedded_link_test, leads_into_the_attachment_under_its_new_name) {
       obj("<</Type/Catalog/Pages 2 0 R"
           "/Names<</EmbeddedFiles<</Names[(notes.txt)5 0 R]>>>>>>"),
       obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
-      obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Annots[4 0 R]>>"),
+      obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Annots[4 0 R 7 0 R 8 0 R]>>"),
       obj(QByteArray("<</Type/Annot/Subtype/Link/Rect[10 10 50 50]/Border[0 0 0]/A") +
           GetParam().action + ">>"),
       obj("<</Type/Filespec/F(notes.txt)/UF(notes.txt)/EF<</F 6 0 R>>>>"),
       stream("<</Type/EmbeddedFile>>", "notes\n"),
+      obj("<</Type/Annot/Subtype/FileAttachment/Rect[60 60 70 70]/FS 5 0 R>>"),
+      obj("<</Type/Annot/Subtype/FileAttachment/Rect[80 80 90 90]/FS 5 0 R/NM(clip)>>"),
   });
   write_bytes(folder_file(folder, "1.pdf"), source);
   write_bytes(folder_file(folder, "2.pdf"), source);
@@ -726,8 +746,16 @@ TEST_P(embedded_link_test, leads_into_the_attachment_under_its_new_name) {
 
   run_program(QStringLiteral("qpdf"), {"--check", output});
   const pdf_owner out = open_pdf_file(output);
-  EXPECT_EQ(annotations_of(out.get(), 0), GetParam().first);
-  EXPECT_EQ(annotations_of(out.get(), 1), GetParam().second);
+  int page = 0;
+  for (const char* link : {GetParam().first, GetParam().second}) {
+    std::vector<std::string> expected;
+    if (link != nullptr) {
+      expected.emplace_back(link);
+    }
+    expected.insert(expected.end(), {"FileAttachment", "FileAttachment"});
+    EXPECT_EQ(annotations_of(out.get(), page), expected) << "page " << page;
+    ++page;
+  }
   for (const char* name : {"notes.txt", "notes.txt (2)"}) {
     EXPECT_EQ(
         run_program(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=") + name, output}),
@@ -739,29 +767,38 @@ TEST_P(embedded_link_test, leads_into_the_attachment_under_its_new_name) {
 INSTANTIATE_TEST_SUITE_P(
     actions, embedded_link_test,
     ::testing::Values(
-        embedded_link_case{"by_name",
-                           "<</S/GoToE/T<</R/C/N(notes.txt)>>>>",
-                           {"Link into notes.txt"},
-                           {"Link into notes.txt (2)"}},
+        embedded_link_case{"by_name", "<</S/GoToE/T<</R/C/N(notes.txt)>>>>", "Link into notes.txt",
+                           "Link into notes.txt (2)"},
         embedded_link_case{"at_a_named_place_in_a_new_window",
                            "<</S/GoToE/T<</R/C/N(notes.txt)>>/D(intro)/NewWindow true>>",
-                           {"Link into notes.txt at intro in a new window"},
-                           {"Link into notes.txt (2) at intro in a new window"}},
-        embedded_link_case{"at_a_page_of_it",
-                           "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[1/Fit]>>",
-                           {"Link into notes.txt at page 1"},
-                           {"Link into notes.txt (2) at page 1"}},
+                           "Link into notes.txt at intro in a new window",
+                           "Link into notes.txt (2) at intro in a new window"},
+        embedded_link_case{"at_a_page_of_it", "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[1/Fit]>>",
+                           "Link into notes.txt at page 1", "Link into notes.txt (2) at page 1"},
         // A page of the entry is no place in the attached file: it opens
         // at its start.
         embedded_link_case{"at_a_page_of_the_entry",
                            "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[3 0 R/Fit]>>",
-                           {"Link into notes.txt"},
-                           {"Link into notes.txt (2)"}},
-        embedded_link_case{"to_a_name_not_attached", "<</S/GoToE/T<</R/C/N(gone.txt)>>>>", {}, {}},
-        embedded_link_case{
-            "into_another_file", "<</S/GoToE/F(other.pdf)/T<</R/C/N(notes.txt)>>>>", {}, {}},
-        embedded_link_case{"up_to_its_parent", "<</S/GoToE/T<</R/P>>>>", {}, {}},
-        embedded_link_case{"without_a_target", "<</S/GoToE>>", {}, {}}),
+                           "Link into notes.txt", "Link into notes.txt (2)"},
+        // The annotation named by its index gets a name of its own.
+        embedded_link_case{"to_an_attachment_annotation_by_its_index",
+                           "<</S/GoToE/T<</R/C/P 0/A 1>>>>",
+                           "Link into the file of annotation 1 on page 0",
+                           "Link into the file of annotation 1 on page 1"},
+        embedded_link_case{"to_an_attachment_annotation_by_its_name",
+                           "<</S/GoToE/T<</R/C/P 0/A(clip)>>>>",
+                           "Link into the file of annotation 2 on page 0",
+                           "Link into the file of annotation 2 on page 1"},
+        embedded_link_case{"to_an_annotation_that_attaches_nothing",
+                           "<</S/GoToE/T<</R/C/P 0/A 0>>>>", nullptr, nullptr},
+        embedded_link_case{"to_an_annotation_of_a_page_it_does_not_have",
+                           "<</S/GoToE/T<</R/C/P 5/A 1>>>>", nullptr, nullptr},
+        embedded_link_case{"to_a_name_not_attached", "<</S/GoToE/T<</R/C/N(gone.txt)>>>>", nullptr,
+                           nullptr},
+        embedded_link_case{"into_another_file", "<</S/GoToE/F(other.pdf)/T<</R/C/N(notes.txt)>>>>",
+                           nullptr, nullptr},
+        embedded_link_case{"up_to_its_parent", "<</S/GoToE/T<</R/P>>>>", nullptr, nullptr},
+        embedded_link_case{"without_a_target", "<</S/GoToE>>", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each field of the output's form that holds a value, by its full name:

@@ -8,11 +8,11 @@
 // the output or would run the entry's code there: JavaScript and other
 // actions than going to a bound page, to a web address or into a file
 // attached to the entry (/JS, /AA, /Launch, /GoToR, /Named ...; a /GoToE
-// into another file, to the entry's parent or to an attachment
-// annotation), the /OC of annotations and fields of a source whose catalog lists no
-// optional content groups (nothing would say whether they show), article
-// threads (/B), the structure tree, and every /Parent and /P that leads
-// back into the source's page tree.
+// into another file or to the entry's parent), the /OC of annotations and
+// fields of a source whose catalog lists no optional content groups
+// (nothing would say whether they show), article threads (/B), the
+// structure tree, and every /Parent and /P that leads back into the
+// source's page tree.
 
 #include "assembly/kinds/pdf_entry/destinations.h"
 #include "assembly/pdf/mupdf_layer.h"
@@ -46,6 +46,7 @@ struct entry_copy {
   graft_map_owner map;
   std::vector<found_page> found;
   std::vector<obj_owner> pages;           // the new pages, in order
+  int first_page = 0;                     // the output's index of the first
   std::unordered_map<int, int> index_of;  // source page object number: its index
   named_destinations names;
   bool layers = false;  // the source's catalog lists optional content groups

@@ -187,6 +187,7 @@ void copy_pages(entry_copy& copy) {
                                     PDF_NAME(Metadata)};
   // Names MuPDF has no constant for.
   static const char* const copied_by_name[] = {"Tabs", "BoxColorInfo"};
+  copy.first_page = pdf::claimed_pages(copy.doc);
   for (std::size_t index = 0; index < copy.found.size(); ++index) {
     const found_page& found = copy.found[index];
     const obj_owner page(

@@ -16,7 +16,7 @@ namespace quirefold {
 
 std::optional<copied_pdf> append_pdf_pages(pdf_document* doc, pdf_document* source,
                                            const QString& title) {
-  entry_copy copy{doc, source, {}, find_pages(source), {}, {}, {}, has_layers(source), {}};
+  entry_copy copy{doc, source, {}, find_pages(source), {}, 0, {}, {}, has_layers(source), {}};
   // Whatever reads the source's pages after this allocates for those
   // found, not for what its /Count claims.
   mupdf_call([&](fz_context* ctx) {
