@@ -1216,6 +1216,7 @@ std::vector<QByteArray> pages_and_images(pdf_document* doc) {
 // Without options the command line makes what the window makes, but for
 // its title, the folder's name: "--title ''" leaves that out too.
 TEST(command_line, without_layout_options_makes_the_windows_pages) {
+  const fixed_output_time dated;
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
   write_two_pictures(pics);

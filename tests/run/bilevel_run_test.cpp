@@ -463,6 +463,7 @@ TEST(bilevel_run, the_text_is_read_and_the_page_made_black_and_white) {
 class bilevel_with_few_threads : public ::testing::TestWithParam<int> {};
 
 TEST_P(bilevel_with_few_threads, makes_the_same_pdf) {
+  const fixed_output_time dated;
   working_folder dir;
   const QString folder = dir.make_folder(QStringLiteral("pages"));
   for (int i = 1; i <= 6; ++i) {

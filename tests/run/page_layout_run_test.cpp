@@ -315,6 +315,7 @@ TEST(page_layout_run, dpi_and_margin_without_a_page_size_make_the_page_around_th
 // Without a page size, orientation and fit have nothing to act on: the
 // run makes what it makes without options, which is what the window makes.
 TEST(page_layout_run, without_a_page_size_orientation_and_fit_change_no_byte) {
+  const fixed_output_time dated;
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
   write_entries(pics);

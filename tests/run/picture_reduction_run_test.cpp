@@ -281,6 +281,7 @@ TEST(picture_reduction_run_test, the_stored_bytes_count_in_the_budget) {
 // A PDF entry's pages (here a JPEG's page of an earlier run, finer than
 // the limit) are copied as they are.
 TEST(picture_reduction_run_test, documents_keep_their_pages) {
+  const fixed_output_time dated;
   const working_folder work;
   const QString pictures = work.make_folder(QStringLiteral("pictures"));
   save_image(photo(600, 450, 5), pictures + QStringLiteral("/1.jpg"), "JPEG", 90);

@@ -41,6 +41,7 @@ qsizetype first_difference(const QByteArray& a, const QByteArray& b) {
 
 // A user pressing the button again and again in one session.
 TEST(soak_test, a_hundred_runs_in_one_process_keep_their_memory_and_give_the_same_output) {
+  const fixed_output_time dated;
   working_folder cwd;
   const QString pics = cwd.make_folder(QStringLiteral("pics"));
   for (int i = 1; i <= entries; ++i) {

@@ -205,7 +205,7 @@ TEST(spooled_run, parts_ending_in_a_cross_reference_stream_are_read_back_whole) 
   }
   // The trailer of a document read back from a stream is that stream's
   // dictionary: a title put there must not write the stream again.
-  set_document_metadata(doc.get(), {QStringLiteral("streamed"), {}, {}, {}});
+  set_document_metadata(doc.get(), {QStringLiteral("streamed"), {}, {}, {}, {}});
   write_spooled(doc.get(), spool);
   doc.reset();
   commit_spool(spool);

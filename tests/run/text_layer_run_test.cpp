@@ -214,6 +214,7 @@ TEST(text_layer, documents_get_none) {
 // The file is the same whichever worker finishes first, and whether or not
 // the run writes out what it has on the way.
 TEST(text_layer, same_file_every_time_and_across_written_parts) {
+  const fixed_output_time dated;
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
   for (int i = 1; i <= 6; ++i) {

@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(pages, upright_run,
 // A page without text keeps every byte it has without the options: a
 // photo-like pattern, noise and a blank page alike.
 TEST(upright, pages_without_text_stay_as_they_are) {
+  const fixed_output_time dated;
   working_folder dir;
   const QString pics = dir.make_folder(QStringLiteral("pics"));
   save_image(test_pattern(800, 1100), pics + QStringLiteral("/1.png"), "PNG");

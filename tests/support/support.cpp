@@ -24,6 +24,20 @@ working_folder::working_folder() : previous_(QDir::currentPath()) {
 
 working_folder::~working_folder() { QDir::setCurrent(previous_); }
 
+fixed_output_time::fixed_output_time(const QByteArray& epoch)
+    : was_set_(qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH")),
+      previous_(qgetenv("SOURCE_DATE_EPOCH")) {
+  qputenv("SOURCE_DATE_EPOCH", epoch);
+}
+
+fixed_output_time::~fixed_output_time() {
+  if (was_set_) {
+    qputenv("SOURCE_DATE_EPOCH", previous_);
+  } else {
+    qunsetenv("SOURCE_DATE_EPOCH");
+  }
+}
+
 QString working_folder::make_folder(const QString& name) const {
   EXPECT_TRUE(QDir(dir_.path()).mkpath(name));
   return file(name);

@@ -59,6 +59,20 @@ class working_folder {
   QString previous_;
 };
 
+// SOURCE_DATE_EPOCH set to `epoch` while it lives, as before after: runs
+// that must make the same bytes are dated alike.
+class fixed_output_time {
+ public:
+  explicit fixed_output_time(const QByteArray& epoch = QByteArrayLiteral("1700000000"));
+  ~fixed_output_time();
+  fixed_output_time(const fixed_output_time&) = delete;
+  fixed_output_time& operator=(const fixed_output_time&) = delete;
+
+ private:
+  bool was_set_;
+  QByteArray previous_;
+};
+
 // A w × h picture whose pixels differ enough to tell rows, columns and
 // colours apart.
 QImage test_pattern(int width, int height, QImage::Format format = QImage::Format_RGB32);

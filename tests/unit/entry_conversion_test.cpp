@@ -417,13 +417,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "it is neither an image nor a document kind that MuPDF reads"},
         bad_entry{"9.pdf",
                   [] {
-                    // The inner node holds itself.
+                    // The inner node holds itself and nothing else: a
+                    // loop that reaches no page (one that does is bound).
                     return pdf_of_objects({"<</Type/Catalog/Pages 2 0 R>>",
                                            "<</Type/Pages/Kids[3 0 R]/Count 2/MediaBox[0 0 9 9]>>",
-                                           "<</Type/Pages/Parent 2 0 R/Kids[4 0 R 3 0 R]/Count 2>>",
-                                           "<</Type/Page/Parent 3 0 R>>"});
+                                           "<</Type/Pages/Parent 2 0 R/Kids[3 0 R]/Count 2>>"});
                   },
-                  "its page tree loops back on itself"}),
+                  "it has no page that MuPDF can read"}),
     [](const auto& info) { return "entry_" + std::to_string(info.index); });
 
 TEST(entry_conversion, a_missing_entry_says_so) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -105,7 +106,8 @@ std::map<int, int> page_numbers(pdf_document* doc) {
 }
 
 // What the output says of each annotation of page `page`: its type, and
-// for a link the page it leads to ("->N") or its address.
+// for a link the page it leads to ("->N"), its address, or the attached
+// file it opens ("into NAME at PLACE").
 std::vector<std::string> annotations_of(pdf_document* doc, int page) {
   std::vector<std::string> found;
   const std::map<int, int> numbers = page_numbers(doc);
@@ -123,6 +125,57 @@ std::vector<std::string> annotations_of(pdf_document* doc, int page) {
     }
     if (pdf_obj* uri = pdf_dict_getp(ctx, annot, "A/URI")) {
       text += " " + std::string(pdf_to_text_string(ctx, uri));
+    }
+    // An annotation that names another (a popup its parent, a reply the
+    // one it answers): which of the page's it is.
+    const auto index_on_page = [&](pdf_obj* other) {
+      for (int j = 0; j < pdf_array_len(ctx, annots); ++j) {
+        if (pdf_to_num(ctx, pdf_array_get(ctx, annots, j)) == pdf_to_num(ctx, other)) {
+          return std::to_string(j);
+        }
+      }
+      return std::string("none of the page's");
+    };
+    if (pdf_obj* parent = pdf_dict_get(ctx, annot, PDF_NAME(Parent)); parent && text == "Popup") {
+      text += " of " + index_on_page(parent);
+    }
+    if (pdf_obj* popup = pdf_dict_get(ctx, annot, PDF_NAME(Popup))) {
+      text += " with popup " + index_on_page(popup);
+    }
+    if (pdf_obj* answered = pdf_dict_get(ctx, annot, PDF_NAME(IRT))) {
+      text += " replying to " + index_on_page(answered);
+      if (pdf_name_eq(ctx, pdf_dict_gets(ctx, annot, "RT"), PDF_NAME(Group))) {
+        text += " as a group";
+      }
+    }
+    if (pdf_obj* target = pdf_dict_getp(ctx, annot, "A/T");
+        target && pdf_dict_get(ctx, target, PDF_NAME(P))) {
+      // The file of an attachment annotation: which of its page's it is.
+      const int on = pdf_to_int(ctx, pdf_dict_get(ctx, target, PDF_NAME(P)));
+      const std::string name = pdf_to_text_string(ctx, pdf_dict_get(ctx, target, PDF_NAME(A)));
+      pdf_obj* listed = on >= 0 && on < pdf_count_pages(ctx, doc)
+                            ? pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, on), PDF_NAME(Annots))
+                            : nullptr;
+      std::string which = "none";
+      for (int j = 0; j < pdf_array_len(ctx, listed); ++j) {
+        if (pdf_to_text_string(ctx, pdf_dict_gets(ctx, pdf_array_get(ctx, listed, j), "NM")) ==
+            name) {
+          which = std::to_string(j);
+        }
+      }
+      text += " into the file of annotation " + which + " on page " + std::to_string(on);
+    } else if (target) {
+      text +=
+          std::string(" into ") + pdf_to_text_string(ctx, pdf_dict_get(ctx, target, PDF_NAME(N)));
+      pdf_obj* place = pdf_dict_getp(ctx, annot, "A/D");
+      if (pdf_is_string(ctx, place)) {
+        text += std::string(" at ") + pdf_to_text_string(ctx, place);
+      } else if (pdf_is_array(ctx, place)) {
+        text += " at page " + std::to_string(pdf_to_int(ctx, pdf_array_get(ctx, place, 0)));
+      }
+      if (pdf_to_bool(ctx, pdf_dict_getp(ctx, annot, "A/NewWindow"))) {
+        text += " in a new window";
+      }
     }
     found.push_back(text);
   }
@@ -254,12 +307,82 @@ QByteArray one_page_pdf(const QByteArray& pages_extra, const QByteArray& page_ex
                  obj("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>")});
 }
 
+// One page showing a 64 x 48 JPEG image of `jpeg`, its first `kept`
+// bytes (all where 0), over a red square.
+QByteArray jpeg_page_pdf(const QString& scratch, qsizetype kept) {
+  const QString path = scratch + QStringLiteral("/picture.jpg");
+  save_image(test_pattern(64, 48), path, "JPEG", 90);
+  QByteArray jpeg = read_bytes(path);
+  if (kept > 0) {
+    jpeg.truncate(kept);
+  }
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"), obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+                     "/Resources<</XObject<</Im 5 0 R>>>>>>"),
+                 stream("<<>>", "1 0 0 rg 5 5 30 30 re f q 64 0 0 48 20 40 cm /Im Do Q"),
+                 stream("<</Type/XObject/Subtype/Image/Width 64/Height 48/ColorSpace/DeviceRGB"
+                        "/BitsPerComponent 8/Filter/DCTDecode>>",
+                        jpeg)});
+}
+
+// One page drawn by `contents`.
+QByteArray drawn_page_pdf(const QByteArray& contents) {
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"), obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R>>"),
+                 stream("<<>>", contents)});
+}
+
+// One page drawn by Flate data cut in half, garbage after it; with
+// `repaired` in a file whose cross-reference MuPDF must rebuild.
+QByteArray cut_flate_pdf(bool repaired) {
+  const QByteArray zlib =
+      qCompress(QByteArray("1 0 0 rg 10 10 40 40 re f 0 0 1 rg 50 50 40 40 re f")).mid(4);
+  QByteArray pdf =
+      pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"), obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+              obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R>>"),
+              stream("<</Filter/FlateDecode>>", zlib.left(zlib.size() / 2) + "garbage")});
+  if (repaired) {
+    const qsizetype at = pdf.lastIndexOf("startxref\n") + 10;
+    pdf.insert(at, '7');
+  }
+  return pdf;
+}
+
+// A page tree whose second kid, a node, lists the root again: readers
+// reach the one page.
+QByteArray looped_tree_pdf(const QByteArray& back_up) {
+  return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"),
+                 obj("<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>"),
+                 obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R>>"),
+                 stream("<<>>", "0 0 1 rg 10 10 50 50 re f"),
+                 obj("<</Type/Pages/Parent 2 0 R/Kids[" + back_up + "]/Count 1>>")});
+}
+
 struct shown_case {
   const char* name;
   QByteArray (*make)(const QString& scratch);
   // What the pages must look like; null: the source, decrypted.
   QByteArray (*reference)() = nullptr;
+  // The source's damage, which readers pass over, is carried as it is.
+  bool damaged = false;
 };
+
+// The warnings of `qpdf --check` on `pdf`, without the file's name and
+// the places (offsets, object numbers) that binding moves.
+QStringList qpdf_warnings(const QString& pdf) {
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+  EXPECT_TRUE(qpdf.waitForFinished(60000));
+  EXPECT_TRUE(qpdf.exitCode() == 0 || qpdf.exitCode() == 3) << qpdf.exitCode();
+  QStringList warnings;
+  static const QRegularExpression places(QStringLiteral("[0-9]+"));
+  for (const QString& line : QString::fromUtf8(qpdf.readAllStandardError()).split('\n')) {
+    if (line.startsWith(QStringLiteral("WARNING: "))) {
+      warnings << QString(line).remove(pdf).replace(places, QStringLiteral("N"));
+    }
+  }
+  return warnings;
+}
 
 class shown_as_its_source_test : public ::testing::TestWithParam<shown_case> {};
 
@@ -273,7 +396,19 @@ TEST_P(shown_as_its_source_test, binds_and_shows_as_its_source) {
   const auto start = std::chrono::steady_clock::now();
   bind_folder(folder, output, [](const QString&) {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  run_program(QStringLiteral("qpdf"), {"--check", output});
+  if (GetParam().damaged) {
+    // What qpdf says of the output it says of the source too (which may
+    // add how it was repaired).
+    const QStringList warnings = qpdf_warnings(output);
+    const QStringList source_warnings = qpdf_warnings(source);
+    EXPECT_FALSE(warnings.isEmpty());
+    for (const QString& warning : warnings) {
+      EXPECT_TRUE(source_warnings.contains(warning))
+          << warning.toStdString() << " not in " << source_warnings.join('\n').toStdString();
+    }
+  } else {
+    run_program(QStringLiteral("qpdf"), {"--check", output});
+  }
   const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
   if (GetParam().reference != nullptr) {
     write_bytes(plain, GetParam().reference());
@@ -309,6 +444,50 @@ INSTANTIATE_TEST_SUITE_P(
         shown_case{"page_count_of_billions",
                    [](const QString&) { return one_page_pdf("/Count 1410065407", ""); },
                    [] { return one_page_pdf("/Count 1", ""); }},
+        // Damaged JPEG data draws as much of the image as it holds, or
+        // nothing of it: the page is bound as readers draw it.
+        shown_case{"a_jpeg_cut_in_its_scan",
+                   [](const QString& scratch) { return jpeg_page_pdf(scratch, 900); }, nullptr,
+                   true},
+        shown_case{"a_jpeg_cut_before_its_frame",
+                   [](const QString& scratch) { return jpeg_page_pdf(scratch, 40); }, nullptr,
+                   true},
+        shown_case{"a_jpeg_of_no_data",
+                   [](const QString& scratch) { return jpeg_page_pdf(scratch, 1); }, nullptr, true},
+        // Contents that readers stop or skip at where they go wrong.
+        shown_case{"contents_with_an_unknown_operator",
+                   [](const QString&) {
+                     return drawn_page_pdf(
+                         "1 0 0 rg 10 10 40 40 re f bogus 0 0 1 rg 50 50 40 40 re f");
+                   }},
+        shown_case{"contents_with_an_unterminated_string",
+                   [](const QString&) {
+                     return drawn_page_pdf("1 0 0 rg 10 10 40 40 re f BT /F1 12 Tf (never ends");
+                   },
+                   nullptr, true},
+        shown_case{"contents_with_an_unbalanced_dictionary",
+                   [](const QString&) {
+                     return drawn_page_pdf(
+                         "1 0 0 rg 10 10 40 40 re f /P <</MCID 0 BDC 0 g 5 5 m 90 90 l S");
+                   },
+                   nullptr, true},
+        shown_case{"contents_whose_flate_data_is_cut",
+                   [](const QString&) { return cut_flate_pdf(false); }, nullptr, true},
+        shown_case{"contents_cut_in_a_file_mupdf_repairs",
+                   [](const QString&) { return cut_flate_pdf(true); },
+                   [] { return cut_flate_pdf(false); }, true},
+        shown_case{"a_page_tree_looping_back_to_its_root",
+                   [](const QString&) { return looped_tree_pdf("2 0 R"); },
+                   [] { return drawn_page_pdf("0 0 1 rg 10 10 50 50 re f"); }},
+        shown_case{"a_page_tree_looping_back_to_itself",
+                   [](const QString&) { return looped_tree_pdf("5 0 R 3 0 R"); },
+                   [] {
+                     return pdf_of({obj("<</Type/Catalog/Pages 2 0 R>>"),
+                                    obj("<</Type/Pages/Kids[3 0 R 3 0 R]/Count 2>>"),
+                                    obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]"
+                                        "/Contents 4 0 R>>"),
+                                    stream("<<>>", "0 0 1 rg 10 10 50 50 re f")});
+                   }},
         shown_case{"outline_in_a_loop",
                    [](const QString&) {
                      return pdf_of({obj("<</Type/Catalog/Pages 2 0 R/Outlines 5 0 R>>"),
@@ -527,6 +706,278 @@ TEST(pdf_entry, keeps_its_page_labels_and_its_attachments) {
             QByteArray("second\0notes", 12));
   run_program(QStringLiteral("qpdf"), {QStringLiteral("--check"), bound});
 }
+
+struct embedded_link_case {
+  const char* name;
+  const char* action;
+  // What the link of each of two copies of the entry becomes (the second's
+  // attachment is "notes.txt (2)", its page the output's second); null:
+  // left out.
+  const char* first;
+  const char* second;
+};
+
+class embedded_link_test : public ::testing::TestWithParam<embedded_link_case> {};
+
+// A link into a file attached to the entry, in its /EmbeddedFiles or by
+// an attachment annotation, opens it under its name or on its page in the
+// output; one that leads out of the entry, or to a file it does not hold,
+// leads nowhere and goes.
+TEST_P(embedded_link_test, leads_into_the_attachment_under_its_new_name) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QByteArray source = pdf_of({
+      obj("<</Type/Catalog/Pages 2 0 R"
+          "/Names<</EmbeddedFiles<</Names[(notes.txt)5 0 R]>>>>>>"),
+      obj("<</Type/Pages/Kids[3 0 R]/Count 1>>"),
+      obj("<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Annots[4 0 R 7 0 R 8 0 R]>>"),
+      obj(QByteArray("<</Type/Annot/Subtype/Link/Rect[10 10 50 50]/Border[0 0 0]/A") +
+          GetParam().action + ">>"),
+      obj("<</Type/Filespec/F(notes.txt)/UF(notes.txt)/EF<</F 6 0 R>>>>"),
+      stream("<</Type/EmbeddedFile>>", "notes\n"),
+      obj("<</Type/Annot/Subtype/FileAttachment/Rect[60 60 70 70]/FS 5 0 R>>"),
+      obj("<</Type/Annot/Subtype/FileAttachment/Rect[80 80 90 90]/FS 5 0 R/NM(clip)>>"),
+  });
+  write_bytes(folder_file(folder, "1.pdf"), source);
+  write_bytes(folder_file(folder, "2.pdf"), source);
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(folder, output, [](const QString&) {});
+
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const pdf_owner out = open_pdf_file(output);
+  int page = 0;
+  for (const char* link : {GetParam().first, GetParam().second}) {
+    std::vector<std::string> expected;
+    if (link != nullptr) {
+      expected.emplace_back(link);
+    }
+    expected.insert(expected.end(), {"FileAttachment", "FileAttachment"});
+    EXPECT_EQ(annotations_of(out.get(), page), expected) << "page " << page;
+    ++page;
+  }
+  for (const char* name : {"notes.txt", "notes.txt (2)"}) {
+    EXPECT_EQ(
+        run_program(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=") + name, output}),
+        QByteArray("notes\n"))
+        << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    actions, embedded_link_test,
+    ::testing::Values(
+        embedded_link_case{"by_name", "<</S/GoToE/T<</R/C/N(notes.txt)>>>>", "Link into notes.txt",
+                           "Link into notes.txt (2)"},
+        embedded_link_case{"at_a_named_place_in_a_new_window",
+                           "<</S/GoToE/T<</R/C/N(notes.txt)>>/D(intro)/NewWindow true>>",
+                           "Link into notes.txt at intro in a new window",
+                           "Link into notes.txt (2) at intro in a new window"},
+        embedded_link_case{"at_a_page_of_it", "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[1/Fit]>>",
+                           "Link into notes.txt at page 1", "Link into notes.txt (2) at page 1"},
+        // A page of the entry is no place in the attached file: it opens
+        // at its start.
+        embedded_link_case{"at_a_page_of_the_entry",
+                           "<</S/GoToE/T<</R/C/N(notes.txt)>>/D[3 0 R/Fit]>>",
+                           "Link into notes.txt", "Link into notes.txt (2)"},
+        // The annotation named by its index gets a name of its own.
+        embedded_link_case{"to_an_attachment_annotation_by_its_index",
+                           "<</S/GoToE/T<</R/C/P 0/A 1>>>>",
+                           "Link into the file of annotation 1 on page 0",
+                           "Link into the file of annotation 1 on page 1"},
+        embedded_link_case{"to_an_attachment_annotation_by_its_name",
+                           "<</S/GoToE/T<</R/C/P 0/A(clip)>>>>",
+                           "Link into the file of annotation 2 on page 0",
+                           "Link into the file of annotation 2 on page 1"},
+        embedded_link_case{"to_an_annotation_that_attaches_nothing",
+                           "<</S/GoToE/T<</R/C/P 0/A 0>>>>", nullptr, nullptr},
+        embedded_link_case{"to_an_annotation_of_a_page_it_does_not_have",
+                           "<</S/GoToE/T<</R/C/P 5/A 1>>>>", nullptr, nullptr},
+        embedded_link_case{"to_a_name_not_attached", "<</S/GoToE/T<</R/C/N(gone.txt)>>>>", nullptr,
+                           nullptr},
+        embedded_link_case{"into_another_file", "<</S/GoToE/F(other.pdf)/T<</R/C/N(notes.txt)>>>>",
+                           nullptr, nullptr},
+        embedded_link_case{"up_to_its_parent", "<</S/GoToE/T<</R/P>>>>", nullptr, nullptr},
+        embedded_link_case{"without_a_target", "<</S/GoToE>>", nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each field of the output's form that holds a value, by its full name:
+// its value and the pages its widgets are on.
+void read_field(fz_context* ctx, pdf_obj* field, const std::string& above,
+                const std::map<int, int>& numbers, std::map<std::string, std::string>& into) {
+  const std::string name = above.empty()
+                               ? pdf_dict_get_text_string(ctx, field, PDF_NAME(T))
+                               : above + "." + pdf_dict_get_text_string(ctx, field, PDF_NAME(T));
+  pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+  const bool widgets =
+      kids == nullptr || !pdf_dict_get(ctx, pdf_array_get(ctx, kids, 0), PDF_NAME(T));
+  if (!widgets) {
+    for (int k = 0; k < pdf_array_len(ctx, kids); ++k) {
+      read_field(ctx, pdf_array_get(ctx, kids, k), name, numbers, into);
+    }
+    return;
+  }
+  std::string text = pdf_to_text_string(ctx, pdf_dict_get_inheritable(ctx, field, PDF_NAME(V))) +
+                     std::string(" on");
+  for (int k = 0, count = kids ? pdf_array_len(ctx, kids) : 1; k < count; ++k) {
+    pdf_obj* widget = kids ? pdf_array_get(ctx, kids, k) : field;
+    const int page = pdf_to_num(ctx, pdf_dict_get(ctx, widget, PDF_NAME(P)));
+    text += numbers.count(page) ? " " + std::to_string(numbers.at(page)) : " nowhere";
+  }
+  into[name] = text;
+}
+
+std::map<std::string, std::string> widgets_of(pdf_document* doc) {
+  std::map<std::string, std::string> found;
+  fz_context* ctx = mupdf_context();
+  pdf_obj* list = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
+  for (int i = 0; i < pdf_array_len(ctx, list); ++i) {
+    read_field(ctx, pdf_array_get(ctx, list, i), "", page_numbers(doc), found);
+  }
+  return found;
+}
+
+struct annotated_case {
+  const char* name;
+  // The source's objects after its catalog (1), page tree (2) and two
+  // pages (3, 4) whose /Annots and catalog's /AcroForm these say.
+  const char* form;
+  const char* first_annots;
+  const char* second_annots;
+  std::vector<QByteArray> objects;  // numbered from 5
+  std::vector<std::string> first;   // annotations_of each output page
+  std::vector<std::string> second;
+  std::map<std::string, std::string> fields;  // widgets_of
+};
+
+class annotated_entry_test : public ::testing::TestWithParam<annotated_case> {};
+
+// Annotations and fields come with what they name (their popup, the one
+// they answer, their field and its widgets on other pages), each on its
+// page, and with nothing that leads back into the source's page tree or
+// runs its scripts.
+TEST_P(annotated_entry_test, keeps_what_the_output_can_hold) {
+  const annotated_case& c = GetParam();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("entries"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::vector<QByteArray> objects{
+      obj(QByteArray("<</Type/Catalog/Pages 2 0 R") + c.form + ">>"),
+      obj("<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2/MediaBox[0 0 200 200]>>"),
+      obj(QByteArray("<</Type/Page/Parent 2 0 R/Annots") + c.first_annots + ">>"),
+      obj(QByteArray("<</Type/Page/Parent 2 0 R/Annots") + c.second_annots + ">>")};
+  objects.insert(objects.end(), c.objects.begin(), c.objects.end());
+  write_bytes(folder_file(folder, "1.pdf"), pdf_of(objects));
+  const QString output = dir.filePath(QStringLiteral("bound.pdf"));
+  bind_folder(folder, output, [](const QString&) {});
+
+  run_program(QStringLiteral("qpdf"), {"--check", output});
+  const pdf_owner out = open_pdf_file(output);
+  EXPECT_EQ(annotations_of(out.get(), 0), c.first);
+  EXPECT_EQ(annotations_of(out.get(), 1), c.second);
+  EXPECT_EQ(widgets_of(out.get()), c.fields);
+  // No page but the two, no script.
+  const QString all = QString::fromUtf8(run_program(
+      QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"),
+                               QStringLiteral("--json-stream-data=none"), output}));
+  EXPECT_EQ(all.count(QStringLiteral("\"/Type\": \"/Page\"")), 2) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("\"/JS\""))) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("\"/AA\""))) << all.toStdString();
+}
+
+const char* const script = "<</S/JavaScript/JS(app.alert\\(1\\))>>";
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, annotated_entry_test,
+    ::testing::Values(
+        annotated_case{
+            "a_widget_whose_field_only_its_parent_names",
+            "",
+            "[5 0 R]",
+            "[]",
+            {obj("<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/P 3 0 R/Parent 6 0 R"
+                 "/AA<</K " +
+                 QByteArray(script) + ">>>>"),
+             obj("<</FT/Tx/T(name)/V(Alice)/Kids[5 0 R]/AA<</F " + QByteArray(script) + ">>>>")},
+            {"Widget"},
+            {},
+            {{"name", "Alice on 0"}}},
+        annotated_case{
+            "a_field_whose_widgets_are_on_two_pages",
+            "/AcroForm<</Fields[7 0 R]>>",
+            "[5 0 R]",
+            "[6 0 R]",
+            {obj("<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/P 3 0 R/Parent 7 0 R>>"),
+             obj("<</Type/Annot/Subtype/Widget/Rect[20 60 120 80]/P 4 0 R/Parent 7 0 R>>"),
+             obj("<</FT/Tx/T(name)/V(Bob)/Kids[5 0 R 6 0 R]>>")},
+            {"Widget"},
+            {"Widget"},
+            {{"name", "Bob on 0 1"}}},
+        annotated_case{
+            "a_widget_of_a_field_in_a_field",
+            "/AcroForm<</Fields[7 0 R]>>",
+            "[5 0 R]",
+            "[]",
+            {obj("<</Type/Annot/Subtype/Widget/Rect[20 20 120 40]/P 3 0 R/Parent 6 0 R>>"),
+             obj("<</T(street)/Kids[5 0 R]/Parent 7 0 R/V(Main)>>"),
+             obj("<</FT/Tx/T(address)/Kids[6 0 R]>>")},
+            {"Widget"},
+            {},
+            {{"address.street", "Main on 0"}}},
+        annotated_case{
+            "a_popup_with_its_parent",
+            "",
+            "[5 0 R 6 0 R]",
+            "[]",
+            {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Hi)/P 3 0 R"
+                 "/Popup 6 0 R>>"),
+             obj("<</Type/Annot/Subtype/Popup/Rect[40 40 140 90]/P 3 0 R/Parent 5 0 R>>")},
+            {"Text with popup 1", "Popup of 0"},
+            {},
+            {}},
+        annotated_case{"a_popup_no_page_lists",
+                       "",
+                       "[5 0 R]",
+                       "[]",
+                       {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Hi)/P 4 0 R"
+                            "/Popup 6 0 R>>"),
+                        obj("<</Type/Annot/Subtype/Popup/Rect[40 40 140 90]/P 4 0 R/Parent 5 0 R"
+                            "/AA<</E " +
+                            QByteArray(script) + ">>>>")},
+                       {"Text with popup none of the page's"},
+                       {},
+                       {}},
+        annotated_case{"an_annotation_without_its_page",
+                       "",
+                       "[]",
+                       "[5 0 R]",
+                       {obj("<</Type/Annot/Subtype/Square/Rect[10 10 90 90]/C[1 0 0]>>")},
+                       {},
+                       {"Square"},
+                       {}},
+        annotated_case{"replies_and_a_group",
+                       "",
+                       "[5 0 R 6 0 R 7 0 R]",
+                       "[]",
+                       {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Question)>>"),
+                        obj("<</Type/Annot/Subtype/Text/Rect[10 40 30 60]/Contents(Answer)"
+                            "/IRT 5 0 R/RT/R>>"),
+                        obj("<</Type/Annot/Subtype/Square/Rect[50 50 90 90]/IRT 5 0 R/RT/Group>>")},
+                       {"Text", "Text replying to 0", "Square replying to 0 as a group"},
+                       {},
+                       {}},
+        annotated_case{
+            "a_reply_to_a_note_on_the_other_page",
+            "",
+            "[5 0 R]",
+            "[6 0 R]",
+            {obj("<</Type/Annot/Subtype/Text/Rect[10 10 30 30]/Contents(Question)/P 3 0 R>>"),
+             obj("<</Type/Annot/Subtype/Text/Rect[10 40 30 60]/Contents(Answer)/P 4 0 R"
+                 "/IRT 5 0 R>>")},
+            {"Text"},
+            {"Text replying to none of the page's"},
+            {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(pdf_entry, links_of_other_document_kinds_become_link_annotations) {
   QTemporaryDir dir;

@@ -5,7 +5,6 @@
 #include "assembly/kinds/bilevel_image.h"
 #include "assembly/kinds/entry_conversion.h"
 
-
 namespace quirefold {
 
 namespace {

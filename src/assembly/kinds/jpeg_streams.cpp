@@ -104,7 +104,13 @@ void mend_jpeg_images(pdf_document* pdf, bool from_image_files) {
     }
     const buffer_owner data(
         mupdf_call([&](fz_context* ctx) { return pdf_load_raw_stream_number(ctx, pdf, num); }));
-    const jpeg_plan plan = plan_jpeg(std::span<const unsigned char>(data->data, data->len));
+    const std::span<const unsigned char> bytes(data->data, data->len);
+    // A PDF's damaged JPEG data is carried as it is: readers draw what it
+    // holds, or the page without it, as they do the source's.
+    if (!from_image_files && !read_jpeg_header(bytes)) {
+      continue;
+    }
+    const jpeg_plan plan = plan_jpeg(bytes);
     const bool has_decode = mupdf_call([&](fz_context* ctx) {
       return pdf_dict_get(ctx, dict.get(), PDF_NAME(Decode)) != nullptr;
     });

@@ -34,7 +34,8 @@ jpeg_plan plan_jpeg(std::span<const unsigned char> data);
 // does (plan_jpeg). Where the images came from image files
 // (`from_image_files`: a comic book archive, XPS, EPUB ..., not a PDF,
 // which says itself how its data reads), inverted data gets the Decode
-// array. Throws for an image of no width or height too.
+// array; a PDF's JPEG data that ends before its frame header is left as
+// it is. Throws for an image of no width or height too.
 void mend_jpeg_images(pdf_document* pdf, bool from_image_files);
 
 }  // namespace quirefold

@@ -2,6 +2,8 @@
 
 #include "assembly/pdf/pdf_objects.h"
 
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace quirefold {
@@ -11,6 +13,49 @@ namespace {
 // `text` as XML character data.
 std::string xml_text(const QString& text) { return text.toHtmlEscaped().toStdString(); }
 
+// `time` as PDF dates are written: D:YYYYMMDDHHmmSS, then Z or the
+// offset from UTC as +HH'mm'.
+QString pdf_date(const QDateTime& time) {
+  QString date = time.toString(QStringLiteral("'D:'yyyyMMddHHmmss"));
+  const int offset = time.offsetFromUtc();
+  if (offset == 0) {
+    return date + QLatin1Char('Z');
+  }
+  const int minutes = std::abs(offset) / 60;
+  return date + QStringLiteral("%1%2'%3'")
+                    .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                    .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                    .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+struct info_text {
+  pdf_obj* key;
+  const QString& text;
+};
+
+pdf_obj* trailer_of(pdf_document* doc) {
+  return mupdf_call([&](fz_context* ctx) { return pdf_trailer(ctx, doc); });
+}
+
+// Puts the texts that are not empty into `doc`'s Info dictionary, made
+// where there is none. The trailer is asked for again after the new
+// object: in a document read back, making one moves the trailer into the
+// new section.
+void put_info(pdf_document* doc, std::initializer_list<info_text> texts) {
+  pdf_obj* info = pdf::get(trailer_of(doc), PDF_NAME(Info));
+  obj_owner made;
+  if (!pdf::is_dict(info)) {
+    made = pdf::new_dict_object(doc);
+    pdf::put(trailer_of(doc), PDF_NAME(Info), made.get());
+    info = made.get();
+  }
+  for (const info_text& field : texts) {
+    if (!field.text.isEmpty()) {
+      pdf::put_text(info, field.key, field.text);
+    }
+  }
+}
+
 // The XMP packet of `metadata`'s texts, as readers and PDF/A take it.
 std::string xmp_packet(const document_metadata& metadata) {
   std::string xmp =
@@ -18,7 +63,7 @@ std::string xmp_packet(const document_metadata& metadata) {
       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-      "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
+      "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n";
   const auto alternative = [&](const char* property, const QString& text) {
     if (!text.isEmpty()) {
       xmp += std::string("<") + property + "><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
@@ -34,35 +79,33 @@ std::string xmp_packet(const document_metadata& metadata) {
   if (!metadata.keywords.isEmpty()) {
     xmp += "<pdf:Keywords>" + xml_text(metadata.keywords) + "</pdf:Keywords>\n";
   }
+  if (metadata.time.isValid()) {
+    // ISO 8601, to the second, with the same offset as Info's dates.
+    const std::string date = metadata.time.toString(Qt::ISODate).toStdString();
+    for (const char* property : {"xmp:CreateDate", "xmp:ModifyDate", "xmp:MetadataDate"}) {
+      xmp += std::string("<") + property + ">" + date + "</" + property + ">\n";
+    }
+  }
   xmp += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   return xmp;
 }
 
 }  // namespace
 
+void set_document_dates(pdf_document* doc, const QDateTime& time) {
+  const QString date = pdf_date(time);
+  put_info(doc, {{PDF_NAME(CreationDate), date}, {PDF_NAME(ModDate), date}});
+}
+
 void set_document_metadata(pdf_document* doc, const document_metadata& metadata) {
-  const struct {
-    pdf_obj* key;
-    const QString& text;
-  } fields[] = {{PDF_NAME(Title), metadata.title},
-                {PDF_NAME(Author), metadata.author},
-                {PDF_NAME(Subject), metadata.subject},
-                {PDF_NAME(Keywords), metadata.keywords}};
-  bool any = false;
-  for (const auto& field : fields) {
-    any = any || !field.text.isEmpty();
-  }
-  if (!any) {
+  if (metadata.title.isEmpty() && metadata.author.isEmpty() && metadata.subject.isEmpty() &&
+      metadata.keywords.isEmpty()) {
     return;
   }
-  const obj_owner info = pdf::new_dict_object(doc);
-  for (const auto& field : fields) {
-    if (!field.text.isEmpty()) {
-      pdf::put_text(info.get(), field.key, field.text);
-    }
-  }
-  pdf_obj* const trailer = mupdf_call([&](fz_context* ctx) { return pdf_trailer(ctx, doc); });
-  pdf::put(trailer, PDF_NAME(Info), info.get());
+  put_info(doc, {{PDF_NAME(Title), metadata.title},
+                 {PDF_NAME(Author), metadata.author},
+                 {PDF_NAME(Subject), metadata.subject},
+                 {PDF_NAME(Keywords), metadata.keywords}});
   if (metadata.author.isEmpty() && metadata.subject.isEmpty() && metadata.keywords.isEmpty()) {
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "assembly/pdf/mupdf_layer.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <vector>
@@ -17,12 +18,19 @@ struct document_metadata {
   QString author;
   QString subject;
   QString keywords;
+  QDateTime time;  // when it was made and last changed (set_document_dates)
 };
 
-// Gives `doc` the Info dictionary of `metadata`'s texts (UTF-16 beyond
+// Gives `doc` an Info dictionary dated `time`, made and last changed then
+// (/CreationDate, /ModDate, to the second, with its offset from UTC).
+// Written first, so that a document written in parts has its dates from
+// the first part on.
+void set_document_dates(pdf_document* doc, const QDateTime& time);
+
+// Adds `metadata`'s texts to `doc`'s Info dictionary (UTF-16 beyond
 // ASCII, as PDF text strings are), and where it has more than a title, the
 // XMP metadata of the same (dc:title, dc:creator, dc:description,
-// pdf:Keywords). Nothing where every text is empty.
+// pdf:Keywords) with its dates, which PDF/A asks to be Info's.
 void set_document_metadata(pdf_document* doc, const document_metadata& metadata);
 
 enum class reading_direction { left_to_right, right_to_left };

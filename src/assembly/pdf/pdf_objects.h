@@ -106,6 +106,13 @@ inline void put_text(pdf_obj* dict, pdf_obj* key, const QString& value) {
   mupdf_call([&](fz_context* ctx) { pdf_dict_put_text_string(ctx, dict, key, utf8.constData()); });
 }
 
+inline void put_text(pdf_obj* dict, const char* key, const QString& value) {
+  const QByteArray utf8 = value.toUtf8();
+  mupdf_call([&](fz_context* ctx) {
+    pdf_dict_puts_drop(ctx, dict, key, pdf_new_text_string(ctx, utf8.constData()));
+  });
+}
+
 inline void remove(pdf_obj* dict, pdf_obj* key) {
   mupdf_call([&](fz_context* ctx) { pdf_dict_del(ctx, dict, key); });
 }

@@ -14,6 +14,7 @@
 #include "assembly/recognition/page_recognition.h"
 #include "assembly/recognition/page_upright.h"
 #include "assembly/run/disk_room.h"
+#include "assembly/run/output_time.h"
 #include "assembly/run/page_labels.h"
 #include "assembly/run/run_outline.h"
 #include "platform/language_data.h"
@@ -89,13 +90,13 @@ void open_output(pdf_spool& spool, const QStringList& entries, const run_options
 // page labels and what is not written yet, then in place of the target.
 void save_output(pdf_owner& doc, pdf_spool& spool, mapped_files& mapped, run_outline& outline,
                  const run_options& options, const std::vector<page_label_range>& labels,
-                 bool all_written) {
+                 const QDateTime& time, bool all_written) {
   const std::vector<int> items = outline.finish(doc.get());
   write_outline(doc.get(), items);
   // These objects come last, so that every page is written as without
   // them, to the names of its images.
-  const document_metadata metadata{options.title, options.author, options.subject,
-                                   options.keywords};
+  const document_metadata metadata{options.title, options.author, options.subject, options.keywords,
+                                   time};
   const bool described = !metadata.title.isEmpty() || !metadata.author.isEmpty() ||
                          !metadata.subject.isEmpty() || !metadata.keywords.isEmpty() ||
                          options.direction != reading_direction::left_to_right ||
@@ -139,7 +140,10 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
     spool.earlier_to_trash = options.earlier_output_to_trash;
   }
   mapped_files mapped;
+  // Read before the output is touched: a run refused for it changes nothing.
+  const QDateTime time = output_time();
   pdf_owner doc = new_pdf_document();
+  set_document_dates(doc.get(), time);
   run_entries listed = listed_entries(img_dir, output, options);
   for (const skipped_entry& skipped : listed.skipped) {
     progress.skipped(skipped);
@@ -252,7 +256,7 @@ void bind_folder(const QString& img_dir, const QString& output, run_progress& pr
                                                     : std::vector<page_label_range>{},
                              brought_labels, pdf::claimed_pages(doc.get()));
   }
-  save_output(doc, spool, mapped, outline, options, labels, held == 0);
+  save_output(doc, spool, mapped, outline, options, labels, time, held == 0);
   progress.finished();
 }
 

@@ -3,7 +3,44 @@
 #include "assembly/kinds/pdf_entry/destinations.h"
 #include "assembly/pdf/pdf_objects.h"
 
+#include <vector>
+
 namespace quirefold {
+
+namespace {
+
+// What no annotation or field brings along: its page in the source and
+// what it would run or lead to.
+void strip_node(pdf_obj* node, bool layers) {
+  for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Dest), PDF_NAME(A), PDF_NAME(AA)}) {
+    pdf::remove(node, key);
+  }
+  if (!layers) {
+    pdf::remove(node, PDF_NAME(OC));
+  }
+}
+
+// What the copy of `annot` brings along besides it: its popup, the
+// annotation it answers, its field and the fields above that (a widget's
+// field may be named by nothing else).
+std::vector<pdf_obj*> named_by(pdf_obj* annot) {
+  std::vector<pdf_obj*> named;
+  for (pdf_obj* key : {PDF_NAME(Popup), PDF_NAME(IRT)}) {
+    if (pdf_obj* const other = pdf::get(annot, key); pdf::is_dict(other)) {
+      named.push_back(pdf::resolved(other));
+    }
+  }
+  pdf::visited_nodes visited;
+  pdf_obj* parent = pdf::get(annot, PDF_NAME(Parent));
+  for (std::size_t depth = 0;
+       pdf::is_dict(parent) && !visited.again(parent) && depth < pdf::max_tree_depth; ++depth) {
+    named.push_back(pdf::resolved(parent));
+    parent = pdf::get(parent, PDF_NAME(Parent));
+  }
+  return named;
+}
+
+}  // namespace
 
 saved_actions strip_annotations(const entry_copy& copy) {
   saved_actions actions;
@@ -17,11 +54,20 @@ saved_actions strip_annotations(const entry_copy& copy) {
       }
       actions.emplace(annot, saved_action{pdf::keep(pdf::get(annot, PDF_NAME(Dest))),
                                           pdf::keep(pdf::get(annot, PDF_NAME(A)))});
-      for (pdf_obj* key : {PDF_NAME(P), PDF_NAME(Dest), PDF_NAME(A), PDF_NAME(AA)}) {
-        pdf::remove(annot, key);
-      }
-      if (!copy.layers) {
-        pdf::remove(annot, PDF_NAME(OC));
+      strip_node(annot, copy.layers);
+    }
+  }
+  // Then what they name that no page lists, once every listed one has
+  // kept where it leads.
+  std::vector<pdf_obj*> listed;
+  listed.reserve(actions.size());
+  for (const auto& [annot, saved] : actions) {
+    listed.push_back(annot);
+  }
+  for (pdf_obj* annot : listed) {
+    for (pdf_obj* other : named_by(annot)) {
+      if (actions.count(other) == 0) {
+        strip_node(other, copy.layers);
       }
     }
   }

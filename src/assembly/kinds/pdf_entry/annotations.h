@@ -20,8 +20,10 @@ struct saved_action {
 using saved_actions = std::unordered_map<pdf_obj*, saved_action>;
 
 // Takes off each annotation of the source what must not be copied with
-// it, keeping where it led: done for all of them before any is copied,
-// since copying one copies those it names.
+// it, keeping where it led, and the same off what it names that no page
+// lists (its popup, the annotation it answers, its field and those above):
+// done for all of them before any is copied, since copying one copies
+// those it names.
 saved_actions strip_annotations(const entry_copy& copy);
 
 // Copies the annotations of every copied page, each leading where it did

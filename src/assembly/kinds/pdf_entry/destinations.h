@@ -2,7 +2,8 @@
 
 // Where the links, buttons and outline items of a PDF entry lead: a
 // destination within the entry re-pointed to its page's new place, a web
-// address kept, anything else dropped.
+// address kept, a file attached to the entry found by its new name,
+// anything else dropped.
 
 #include "assembly/pdf/mupdf_layer.h"
 
@@ -31,8 +32,9 @@ class named_destinations {
 obj_owner retarget(entry_copy& copy, pdf_obj* dest);
 
 // Where a link, button or outline item of the source leads, put on `to`:
-// a destination within the entry re-pointed, a web address kept. Returns
-// whether it still leads somewhere.
+// a destination within the entry re-pointed, a web address kept, a file
+// attached to the entry by the name it has in the output (join_attachments
+// first). Returns whether it still leads somewhere.
 bool carry_action(entry_copy& copy, pdf_obj* dest, pdf_obj* action, pdf_obj* to);
 
 }  // namespace quirefold

@@ -6,16 +6,20 @@
 //
 // Left out of what a PDF entry brings, since it cannot work the same in
 // the output or would run the entry's code there: JavaScript and other
-// actions than going to a bound page or to a web address (/JS, /AA,
-// /Launch, /GoToR, /Named ...; a link into an attached file, /GoToE, too),
-// the /OC of annotations and fields of a source whose catalog lists no
-// optional content groups (nothing would say whether they show), article
-// threads (/B), the structure tree, and every /Parent and /P that leads
-// back into the source's page tree.
+// actions than going to a bound page, to a web address or into a file
+// attached to the entry (/JS, /AA, /Launch, /GoToR, /Named ...; a /GoToE
+// into another file or to the entry's parent), the /OC of annotations and
+// fields of a source whose catalog lists no optional content groups
+// (nothing would say whether they show), article threads (/B), the
+// structure tree, and every /Parent and /P that leads back into the
+// source's page tree.
 
 #include "assembly/kinds/pdf_entry/destinations.h"
 #include "assembly/pdf/mupdf_layer.h"
 
+#include <QString>
+
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -42,9 +46,13 @@ struct entry_copy {
   graft_map_owner map;
   std::vector<found_page> found;
   std::vector<obj_owner> pages;           // the new pages, in order
+  int first_page = 0;                     // the output's index of the first
   std::unordered_map<int, int> index_of;  // source page object number: its index
   named_destinations names;
   bool layers = false;  // the source's catalog lists optional content groups
+  // The source's attached files by their names: the names they have in
+  // the output, made unique.
+  std::map<QString, QString> attachment_names;
 };
 
 }  // namespace quirefold

@@ -64,6 +64,41 @@ void join_resources(pdf_document* doc, pdf_obj* form, pdf_obj* from, pdf_graft_m
   }
 }
 
+// The fields of `source`'s form, and those of the widgets on `pages`
+// that it does not list: a widget's field, or the one its fields are
+// under, may be named by the widget alone.
+std::vector<pdf_obj*> fields_to_copy(pdf_document* source, const std::vector<found_page>& pages) {
+  std::vector<pdf_obj*> fields =
+      pdf::items(pdf::get(pdf::get(pdf::root(source), PDF_NAME(AcroForm)), PDF_NAME(Fields)));
+  std::unordered_set<int> listed;
+  for (pdf_obj* field : fields) {
+    listed.insert(pdf::number(field));
+  }
+  for (const found_page& found : pages) {
+    for (pdf_obj* annot : pdf::items(pdf::get(found.page, PDF_NAME(Annots)))) {
+      if (!pdf::is_name(pdf::get(annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+        continue;
+      }
+      pdf_obj* top = annot;
+      pdf::visited_nodes visited;
+      for (std::size_t depth = 0; depth < pdf::max_tree_depth; ++depth) {
+        pdf_obj* const parent = pdf::get(top, PDF_NAME(Parent));
+        if (!pdf::is_dict(parent) || visited.again(parent)) {
+          break;
+        }
+        top = parent;
+      }
+      // A widget is a field of its own only where it says of what kind.
+      const bool field = top != annot || pdf::get(annot, PDF_NAME(FT)) != nullptr;
+      const int num = pdf::number(top);
+      if (field && num != 0 && listed.insert(num).second) {
+        fields.push_back(top);
+      }
+    }
+  }
+  return fields;
+}
+
 }  // namespace
 
 void strip_form_fields(pdf_document* source, bool keep_layers) {
@@ -79,11 +114,11 @@ void strip_form_fields(pdf_document* source, bool keep_layers) {
   });
 }
 
-void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* map) {
+void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* map,
+                      const std::vector<found_page>& pages) {
   pdf_obj* const from = pdf::get(pdf::root(source), PDF_NAME(AcroForm));
-  pdf_obj* const fields = pdf::get(from, PDF_NAME(Fields));
-  const int count = pdf::length(fields);
-  if (count == 0) {
+  const std::vector<pdf_obj*> fields = fields_to_copy(source, pages);
+  if (fields.empty()) {
     return;
   }
   pdf_obj* const form = output_form(doc);
@@ -111,8 +146,7 @@ void join_form_fields(pdf_document* doc, pdf_document* source, pdf_graft_map* ma
     }
   }
   std::unordered_set<int> copied;
-  for (int i = 0; i < count; ++i) {
-    pdf_obj* const field = pdf::at(fields, i);
+  for (pdf_obj* field : fields) {
     const int num = pdf::number(field);
     if (!pdf::is_dict(field) || (num != 0 && !copied.insert(num).second)) {
       continue;

@@ -82,6 +82,7 @@ void join_attachments(entry_copy& copy) {
     for (int n = 2; joined.count(unique) != 0; ++n) {
       unique = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
     }
+    copy.attachment_names.emplace(wanted, unique);
     joined.emplace(unique, pdf::graft(copy.map.get(), file));
   }
   const obj_owner pairs = pdf::new_array(copy.doc);

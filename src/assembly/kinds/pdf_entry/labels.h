@@ -17,7 +17,8 @@ std::vector<page_label_range> source_page_labels(const entry_copy& copy);
 
 // The files attached to the source (its /EmbeddedFiles name tree) join
 // those of the output, a name already taken made unique ("notes.txt
-// (2)"), their bytes unchanged.
+// (2)"), their bytes unchanged; `copy.attachment_names` says which name
+// each has. Done before the links that lead into them are copied.
 void join_attachments(entry_copy& copy);
 
 }  // namespace quirefold

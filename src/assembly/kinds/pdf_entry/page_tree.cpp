@@ -59,8 +59,10 @@ std::vector<found_page> find_pages(pdf_document* source) {
   pdf::visited_nodes visited;
   std::vector<found_page> pages;
   const auto enter = [&](pdf_obj* node, const inherited_items& inherited) {
+    // A node listed again, as a loop back up lists it, adds no page:
+    // readers show the pages it led to once.
     if (visited.again(node)) {
-      fail(QCoreApplication::translate("document", "its page tree loops back on itself"));
+      return;
     }
     if (stack.size() >= pdf::max_tree_depth) {
       fail(QCoreApplication::translate("document",
@@ -185,6 +187,7 @@ void copy_pages(entry_copy& copy) {
                                     PDF_NAME(Metadata)};
   // Names MuPDF has no constant for.
   static const char* const copied_by_name[] = {"Tabs", "BoxColorInfo"};
+  copy.first_page = pdf::claimed_pages(copy.doc);
   for (std::size_t index = 0; index < copy.found.size(); ++index) {
     const found_page& found = copy.found[index];
     const obj_owner page(

@@ -11,8 +11,8 @@
 namespace quirefold {
 
 // The pages of `source`'s page tree, in order, each with what it
-// inherits. Throws where the tree loops, nests too deep, holds what is not
-// a page or has no page.
+// inherits; a node listed again (a loop) is passed over. Throws where the
+// tree nests too deep, holds what is not a page or has no page.
 std::vector<found_page> find_pages(pdf_document* source);
 
 // Throws where a page cannot be drawn as it is: its contents or the

@@ -16,7 +16,7 @@ namespace quirefold {
 
 std::optional<copied_pdf> append_pdf_pages(pdf_document* doc, pdf_document* source,
                                            const QString& title) {
-  entry_copy copy{doc, source, {}, find_pages(source), {}, {}, {}, has_layers(source)};
+  entry_copy copy{doc, source, {}, find_pages(source), {}, 0, {}, {}, has_layers(source), {}};
   // Whatever reads the source's pages after this allocates for those
   // found, not for what its /Count claims.
   mupdf_call([&](fz_context* ctx) {
@@ -34,10 +34,10 @@ std::optional<copied_pdf> append_pdf_pages(pdf_document* doc, pdf_document* sour
   const saved_actions actions = strip_annotations(copy);
   strip_form_fields(source, copy.layers);
   copy_pages(copy);
-  copy_annotations(copy, actions);
-  join_form_fields(doc, source, copy.map.get());
-  join_layers(copy);
   join_attachments(copy);
+  copy_annotations(copy, actions);
+  join_form_fields(doc, source, copy.map.get(), copy.found);
+  join_layers(copy);
   return copied_pdf{copy_outline(copy, title), source_page_labels(copy)};
 }
 
