@@ -367,10 +367,6 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
         <translation>其中有一张宽度或高度为零的图片，阅读器无法绘制</translation>
     </message>
     <message>
-        <source>its page tree loops back on itself</source>
-        <translation>它的页面树绕回了自身</translation>
-    </message>
-    <message>
         <source>its page tree is nested more than %1 levels deep</source>
         <translation>它的页面树嵌套超过 %1 层</translation>
     </message>
@@ -625,6 +621,13 @@ Exit status: 0 done, 1 the run failed (the earlier output stays as it was), 2 a 
     <message>
         <source>the file is open in another program (a PDF viewer, perhaps), which keeps it from being replaced: close it there, then try again</source>
         <translation>文件正在另一个程序（可能是 PDF 阅读器）中打开，因此无法替换：请在那个程序里关闭它，然后再试一次</translation>
+    </message>
+</context>
+<context>
+    <name>output_time</name>
+    <message>
+        <source>SOURCE_DATE_EPOCH is &quot;%1&quot;, which is not a count of seconds since 1970 up to the year 9999: unset it or give one, such as &quot;date +%s&quot; prints</source>
+        <translation>SOURCE_DATE_EPOCH 的值是“%1”，不是自 1970 年起、到 9999 年为止的秒数：请取消这个变量，或者给出一个秒数，例如 “date +%s” 打印的那样</translation>
     </message>
 </context>
 <context>

@@ -112,7 +112,8 @@ bool put_attachment_annotation(entry_copy& copy, pdf_obj* target, pdf_obj* out_t
   const obj_owner annot_copy = pdf::graft(copy.map.get(), listed);
   QString name = pdf::text(pdf::get(annot_copy.get(), "NM"));
   if (name.isEmpty()) {
-    name = QStringLiteral("attached file %1").arg(pdf::number(listed));
+    // A name for readers' links alone, never shown.
+    name = QStringLiteral("attached file ") + QString::number(pdf::number(listed));
     pdf::put_text(annot_copy.get(), "NM", name);
   }
   pdf::put_int(out_target, PDF_NAME(P), copy.first_page + index);
