@@ -16,12 +16,6 @@ void keep_freed_heap_for_reuse() {
   // system call and fresh zeroed pages each time, 1.4 s of 2.3 s for a
   // document of 5000 pages. Up to 64 MiB stay for reuse instead.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  // That setting also fixes the size from which each block is mapped
-  // apart, at 128 KiB, where glibc would raise it to 32 MiB as large blocks
-  // come and go: every picture's data of a few MiB then came in fresh
-  // pages that the system clears, and went back at once: a third of a run
-  // of PNG scans. They come from the heap and are reused instead.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
 }
 
