@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -357,16 +356,8 @@ decoded_picture decode_heif(std::span<const unsigned char> file) {
 
   check_grid_size(file);
   decoded_picture picture;
-  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-  const int luma_bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
-  const bool deep = luma_bits > 8;
-  // An opaque 8-bit picture took 11 bytes a pixel at most, decoded and
-  // stored as the most compact JPEG, which holds libjpeg's coefficients of
-  // the whole picture (heaptrack, at 4 and 12 megapixels); 12 leave room.
-  const std::uint64_t bytes_a_pixel = deep || alpha ? picture_bytes_a_pixel : 12;
   check_picture_size(static_cast<unsigned>(heif_image_handle_get_width(handle.get())),
-                     static_cast<unsigned>(heif_image_handle_get_height(handle.get())),
-                     bytes_a_pixel);
+                     static_cast<unsigned>(heif_image_handle_get_height(handle.get())));
   // Without a stated range, levels are taken as full, as libheif does.
   bool full_range = true;
   read_colour(handle.get(), picture, full_range);
@@ -374,6 +365,9 @@ decoded_picture decode_heif(std::span<const unsigned char> file) {
   const exif_resolution resolution = read_exif_resolution(exif);
   picture.xres = resolution.x;
   picture.yres = resolution.y;
+  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  const int luma_bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+  const bool deep = luma_bits > 8;
   const bool grey = coded_grey(file);
   const heif_owner<heif_decoding_options> options(heif_decoding_options_alloc());
   options->strict_decoding = 1;
@@ -391,8 +385,7 @@ decoded_picture decode_heif(std::span<const unsigned char> file) {
   // The size after rotation and clean aperture, as decoded.
   picture.width = heif_image_get_width(image.get(), heif_channel_interleaved);
   picture.height = heif_image_get_height(image.get(), heif_channel_interleaved);
-  check_picture_size(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
-                     bytes_a_pixel);
+  check_picture_size(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
   const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
   picture.depth = deep ? bits : 8;
   int stride = 0;
