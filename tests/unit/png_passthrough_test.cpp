@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace quirefold::testing {
 namespace {
 
@@ -23,6 +26,32 @@ QByteArray plain_rows(int height, int row_bytes) {
     rows.append('\0');
     for (int x = 0; x < row_bytes; ++x) {
       rows.append(char((x * 37 + y * 11) & 0xff));
+    }
+  }
+  return rows;
+}
+
+// A PNG of 8-bit grey whose pixel data `zlib` is split into IDAT chunks
+// of `chunk` bytes each (0: one chunk).
+QByteArray png_in_chunks(int width, int height, const QByteArray& zlib, int chunk) {
+  QByteArray file = make_png(width, height, 8, 0, {}).left(8 + 25);
+  const qsizetype step = chunk > 0 ? chunk : zlib.size();
+  for (qsizetype at = 0; at < zlib.size(); at += step) {
+    file += png_file_chunk({"IDAT", zlib.mid(at, step)});
+  }
+  return file + png_file_chunk({"IEND", {}});
+}
+
+// Rows of noise, which deflate cannot make much smaller: the pixel data
+// of a picture of this size is over the 64 KiB from which the output
+// takes a block straight from a mapped file.
+QByteArray noise_rows(int height, int row_bytes, unsigned seed) {
+  std::mt19937 noise(seed);
+  QByteArray rows;
+  for (int y = 0; y < height; ++y) {
+    rows.append(char(y % 5));  // every filter type in turn
+    for (int x = 0; x < row_bytes; ++x) {
+      rows.append(char(noise() & 0xff));
     }
   }
   return rows;
@@ -210,12 +239,54 @@ INSTANTIATE_TEST_SUITE_P(
                    8199 * 8193}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A bind run checks carried PNGs on a second thread; a damaged one still
-// stops the run, named with the reason, whichever its place, and leaves
-// the output alone.
+// A bind run carries PNGs whose pixel data is one IDAT chunk or split
+// over many: each picture's stream in the output is its file's IDAT data
+// joined, byte for byte, with more pictures than the checks run at once.
+struct carried_case {
+  const char* name;
+  int chunk;  // bytes of pixel data an IDAT chunk, 0: one chunk
+};
+
+class png_carried_run_test : public ::testing::TestWithParam<carried_case> {};
+
+TEST_P(png_carried_run_test, streams_are_the_joined_pixel_data) {
+  working_folder dir;
+  const QString folder = dir.make_folder(QStringLiteral("pictures"));
+  std::vector<QByteArray> expected;
+  for (int i = 1; i <= 9; ++i) {
+    const QByteArray zlib = qCompress(noise_rows(200, 400, unsigned(i))).mid(4);
+    ASSERT_GT(zlib.size(), 1 << 16);
+    write_bytes(folder + QStringLiteral("/%1.png").arg(i),
+                png_in_chunks(400, 200, zlib, GetParam().chunk));
+    expected.push_back(zlib);
+  }
+  const QString output = dir.file(QStringLiteral("bound.pdf"));
+  bind_folder(folder, output, [](const QString&) {});
+  const pdf_owner pdf = open_pdf_file(output);
+  std::vector<QByteArray> streams;
+  for (const pdf_image& image : pdf_images(pdf.get())) {
+    EXPECT_EQ(image.filter, "FlateDecode");
+    streams.push_back(image.raw);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(streams.begin(), streams.end());
+  EXPECT_EQ(streams, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(chunks, png_carried_run_test,
+                         ::testing::Values(carried_case{"one_chunk", 0},
+                                           carried_case{"chunks_of_8_kib", 8192},
+                                           carried_case{"chunks_of_1000", 1000},
+                                           carried_case{"chunks_of_7", 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bind run checks carried PNGs on the pool's threads; a damaged one
+// still stops the run, named with the reason, whichever its place and
+// however its pixel data is split, and leaves the output alone.
 struct run_case {
   const char* name;
-  int damaged;  // which of five entries, from 1
+  int damaged;    // which of seven entries, from 1
+  int chunk = 0;  // bytes of pixel data an IDAT chunk, 0: one chunk
 };
 
 class png_run_test : public ::testing::TestWithParam<run_case> {};
@@ -223,12 +294,13 @@ class png_run_test : public ::testing::TestWithParam<run_case> {};
 TEST_P(png_run_test, a_damaged_png_stops_the_run_naming_it) {
   working_folder dir;
   const QString folder = dir.make_folder(QStringLiteral("scans"));
-  const QByteArray good = make_png(300, 200, 8, 0, plain_rows(200, 300));
+  const int chunk = GetParam().chunk;
+  const QByteArray good = png_in_chunks(300, 200, qCompress(plain_rows(200, 300)).mid(4), chunk);
   QString damaged;
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= 7; ++i) {
     const QString path = folder + QStringLiteral("/%1.png").arg(i);
     if (i == GetParam().damaged) {
-      write_bytes(path, make_png(300, 200, 8, 0, plain_rows(199, 300)));
+      write_bytes(path, png_in_chunks(300, 200, qCompress(plain_rows(199, 300)).mid(4), chunk));
       damaged = path;
     } else {
       write_bytes(path, good);
@@ -252,8 +324,9 @@ TEST_P(png_run_test, a_damaged_png_stops_the_run_naming_it) {
 }
 
 INSTANTIATE_TEST_SUITE_P(places, png_run_test,
-                         ::testing::Values(run_case{"first", 1}, run_case{"middle", 3},
-                                           run_case{"last", 5}),
+                         ::testing::Values(run_case{"first", 1}, run_case{"middle", 4},
+                                           run_case{"last", 7}, run_case{"first_in_chunks", 1, 512},
+                                           run_case{"last_in_chunks", 7, 512}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,6 +43,9 @@ entry_result add_entry(pdf_document* doc, const QString& entry, mapped_files* ke
                        bool store_bitmaps) {
   entry_data data{QFileInfo(entry).fileName(), read_regular_file(entry, keep)};
   data.format = image_format(data.file.get());
+  if (keep != nullptr && !keep->empty() && keep->back().data == data.file->data) {
+    data.mapping = &keep->back();
+  }
   const size_t size = data.file->len;
   entry_pages pages{doc, checks};
   pages.layout = layout;
@@ -64,6 +67,7 @@ fz_buffer* entry_data::owned_file() {
   if (!owned) {
     file = owned_copy(std::move(file));
     owned = true;
+    mapping = nullptr;
   }
   return file.get();
 }

@@ -8,6 +8,7 @@
 #include "assembly/encoding/picture_storage.h"
 #include "assembly/kinds/pixel_checks.h"
 #include "assembly/pdf/document_info.h"
+#include "assembly/pdf/mapped_files.h"
 #include "assembly/pdf/mupdf_layer.h"
 #include "assembly/pdf/page_layout.h"
 
@@ -25,6 +26,9 @@ struct entry_data {
   buffer_owner file;   // its bytes: mapped where the run allows, see owned
   int format = 0;      // MuPDF's image format of the bytes (FZ_IMAGE_*)
   bool owned = false;  // whether `file` is a buffer of its own
+  // The mapping that `file` shows, where the run mapped it: it stays until
+  // the output is written, so the output may take bytes from it directly.
+  mapped_file* mapping = nullptr;
 
   // The bytes in a buffer MuPDF may change in place, which a mapped file
   // is not; done by every kind whose bytes do not go into the output as

@@ -3,6 +3,7 @@
 #include "assembly/kinds/entry_conversion.h"
 #include "assembly/pdf/mupdf_layer.h"
 
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -10,18 +11,25 @@ namespace quirefold {
 
 namespace {
 
-// More checks waiting would only hold more entries' data in memory.
-constexpr std::size_t max_waiting = 2;
+// Checks that run at once, each on a thread kept for them: four keep up
+// with the run on photos, and each thread keeps the memory of its last
+// check for the next.
+constexpr unsigned checks_at_once = 4;
+
+// What the checks running may take together: four photos' rows.
+constexpr std::uint64_t checks_budget = std::uint64_t{64} << 20;
 
 }  // namespace
 
-// One check at a time, as on a second thread of its own.
-pixel_checks::pixel_checks(worker_pool& pool) : queue_(pool, {.at_once = 1}) {}
+pixel_checks::pixel_checks(worker_pool& pool)
+    : queue_(pool, {.at_once = checks_at_once, .budget = checks_budget}) {}
 
 pixel_checks::~pixel_checks() { queue_.stop(); }
 
-void pixel_checks::run(std::function<void()> check) {
-  if (queue_.workers() == 0 || queue_.waiting() >= max_waiting) {
+void pixel_checks::run(std::function<void()> check, std::uint64_t bytes, buffer_owner kept) {
+  // More checks waiting would only hold more entries' data in memory.
+  const unsigned workers = queue_.workers();
+  if (workers == 0 || queue_.waiting() >= workers) {
     check();  // at once, as without a second thread
     return;
   }
@@ -29,18 +37,23 @@ void pixel_checks::run(std::function<void()> check) {
   while (!checks_.empty() && queue_.done(checks_.front().task) && !failed_) {
     checks_.pop_front();
   }
-  checks_.push_back({entry_, queue_.submit([this, check = std::move(check)] {
+  checks_.push_back({entry_, queue_.submit([this, bytes, check = std::move(check)] {
                        // After a failure the run stops: what waits is not worth
                        // checking.
-                       if (!failed_) {
-                         try {
-                           check();
-                         } catch (...) {
-                           failed_ = true;
-                           throw;
-                         }
+                       if (failed_ || !queue_.claim(bytes)) {
+                         return;
                        }
-                     })});
+                       try {
+                         check();
+                       } catch (...) {
+                         failed_ = true;
+                         queue_.hold(0);
+                         throw;
+                       }
+                       // What it took is gone with it; nothing is left for the run.
+                       queue_.hold(0);
+                     }),
+                     std::move(kept)});
 }
 
 void pixel_checks::throw_failure() {

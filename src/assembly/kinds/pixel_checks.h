@@ -1,15 +1,18 @@
 #pragma once
 
-// The pixel data checks of carried PNGs, run on a second thread while the
-// run goes on with the next entries: inflating a scan's pixels costs as
-// much as all the rest of its work. Only the check leaves the run's
+// The pixel data checks of carried PNGs, run on the pool's threads while
+// the run goes on with the next entries: inflating a scan's pixels costs
+// as much as all the rest of its work. A few run at once, as the memory
+// they take fits in the checks' budget. Only the checks leave the run's
 // thread; MuPDF, Qt and the window stay on it.
 
 #include "assembly/base/worker_pool.h"
+#include "assembly/pdf/mupdf_layer.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 
@@ -26,10 +29,13 @@ class pixel_checks {
   // The entry that the next checks belong to.
   void start_entry(const QString& entry) { entry_ = entry; }
 
-  // Runs `check`, which must own what it reads and call neither MuPDF nor
-  // Qt, on a second thread, or here and now when two checks already wait
-  // there or no thread is to be had (its failure then thrown from here).
-  void run(std::function<void()> check);
+  // Runs `check`, which must own what it reads but `kept`, and call
+  // neither MuPDF nor Qt, on a thread of the pool once the `bytes` it
+  // takes fit in the checks' budget, or here and now when every thread has
+  // one waiting already or no thread is to be had (its failure then thrown
+  // from here). `kept` is let go on this thread once the check is seen to
+  // have ended.
+  void run(std::function<void()> check, std::uint64_t bytes = 0, buffer_owner kept = {});
 
   // Throws the failure of a check that has ended, as its entry's failure;
   // returns at once otherwise.
@@ -42,6 +48,7 @@ class pixel_checks {
   struct job {
     QString entry;
     pool_task task;
+    buffer_owner kept;
   };
 
   QString entry_;

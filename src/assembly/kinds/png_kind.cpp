@@ -11,38 +11,49 @@
 #include <QColorSpace>
 #include <QImage>
 
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
-#include <vector>
 
 namespace quirefold {
 
 namespace {
 
-// A PNG whose compressed pixels go into the PDF as they are, described to
-// MuPDF as a Flate stream with the PNG predictor. The colour space and the
-// resolution come from MuPDF's own reading of the file, so the page gets
-// the same size as MuPDF's ordinary path gives it.
-// With `checks`, its rows are checked there; else they were checked.
-image_owner carried_image(fz_buffer* file, const png_pixels& pixels, pixel_checks* checks) {
-  const image_owner info = new_image(file);
+// The pixel data as one buffer: the mapped file's own bytes where it is
+// one IDAT chunk, which the save then copies from the file as it copies a
+// JPEG's; else joined.
+buffer_owner zlib_data(const entry_data& entry, const png_pixels& pixels) {
+  if (entry.mapping != nullptr && pixels.zlib.size() == 1) {
+    return buffer_owner(mupdf_call([&](fz_context* ctx) {
+      return fz_new_buffer_from_shared_data(ctx, pixels.zlib.front().data(), pixels.zlib_size);
+    }));
+  }
   buffer_owner zlib(
       mupdf_call([&](fz_context* ctx) { return fz_new_buffer(ctx, pixels.zlib_size + 1); }));
   for (const auto& part : pixels.zlib) {
     std::memcpy(zlib->data + zlib->len, part.data(), part.size());
     zlib->len += part.size();
   }
+  return zlib;
+}
+
+// A PNG whose compressed pixels go into the PDF as they are, described to
+// MuPDF as a Flate stream with the PNG predictor. The colour space and the
+// resolution come from MuPDF's own reading of the file, so the page gets
+// the same size as MuPDF's ordinary path gives it.
+// With `checks`, its rows are checked there; else they were checked.
+image_owner carried_image(entry_data& entry, const png_pixels& pixels, pixel_checks* checks) {
+  fz_buffer* const file = entry.file.get();
+  const image_owner info = new_image(file);
+  buffer_owner zlib = zlib_data(entry, pixels);
   if (checks != nullptr) {
-    // A mapped file stays as it is while the checks run; a file read into
-    // memory goes with its buffer, so the check gets a copy of its own.
-    std::shared_ptr<const std::vector<unsigned char>> copy;
+    // The check reads the data as one piece, held for it till it ends:
+    // the document may let go of it sooner.
     png_pixels checked = pixels;
-    if (!file->shared) {
-      copy = std::make_shared<const std::vector<unsigned char>>(zlib->data, zlib->data + zlib->len);
-      checked.zlib = {std::span<const unsigned char>(*copy)};
-    }
-    checks->run([checked = std::move(checked), copy] { check_png_rows(checked); });
+    checked.zlib = {std::span<const unsigned char>(zlib->data, zlib->len)};
+    const std::uint64_t bytes = png_check_bytes(checked);
+    checks->run([checked = std::move(checked)] { check_png_rows(checked); }, bytes,
+                buffer_owner(fz_keep_buffer(mupdf_context(), zlib.get())));
   }
   fz_compressed_buffer* compressed =
       mupdf_call([&](fz_context* ctx) { return fz_malloc_struct(ctx, fz_compressed_buffer); });
@@ -93,7 +104,8 @@ bool has_foreign_profile(fz_buffer* file) {
   return image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb);
 }
 
-image_owner png_image(fz_buffer* file, pixel_checks* checks) {
+image_owner png_image(entry_data& entry, pixel_checks* checks) {
+  fz_buffer* const file = entry.file.get();
   if (has_foreign_profile(file)) {
     if (image_owner converted = qt_decoded_image(file, true)) {
       return converted;
@@ -101,7 +113,7 @@ image_owner png_image(fz_buffer* file, pixel_checks* checks) {
   }
   const std::span<const unsigned char> bytes(file->data, file->len);
   if (const auto pixels = png_passthrough(bytes, checks == nullptr)) {
-    return carried_image(file, *pixels, checks);
+    return carried_image(entry, *pixels, checks);
   }
   if (is_sixteen_bit_png(bytes)) {
     return deep_image(file);
@@ -112,7 +124,7 @@ image_owner png_image(fz_buffer* file, pixel_checks* checks) {
 bool recognises(const entry_data& entry) { return entry.format == FZ_IMAGE_PNG; }
 
 bool add_pages(entry_data& entry, entry_pages& pages) {
-  const image_owner image = png_image(entry.file.get(), pages.checks);
+  const image_owner image = png_image(entry, pages.checks);
   pages.made_bytes += add_image(pages.doc, image.get(), entry.file->len, pages.layout);
   return true;
 }

@@ -427,8 +427,15 @@ decoded_picture decode_heif(std::span<const unsigned char> file) {
       *to = static_cast<unsigned char>(scaled);
     }
   };
+  // Opaque 8-bit colour as it is, row by row: put() would give each
+  // sample unchanged, a division at a time.
+  const bool as_it_is = !deep && !grey && !alpha;
   for (size_t y = 0; y < height; ++y) {
     const uint8_t* row = plane + y * static_cast<size_t>(stride);
+    if (as_it_is) {
+      std::memcpy(&picture.colour[y * width * 3], row, width * 3);
+      continue;
+    }
     for (size_t x = 0; x < width; ++x) {
       const uint8_t* pixel = row + x * channels * sample;
       unsigned char* colour = &picture.colour[(y * width + x) * colours * sample];

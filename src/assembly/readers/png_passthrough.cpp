@@ -107,6 +107,9 @@ struct whole_inflate {
   std::vector<unsigned char> rows;
 };
 
+// What check_streamed takes: its block and zlib's state and window.
+constexpr std::uint64_t streamed_check_bytes = std::uint64_t{1} << 17;
+
 // Pixel data up to this size is inflated at once; larger data is streamed,
 // so that a huge image of few bytes takes no more memory than a small one.
 constexpr std::uint64_t whole_inflate_limit = std::uint64_t{64} << 20;
@@ -162,6 +165,14 @@ void check_pixel_data(const std::vector<std::span<const unsigned char>>& zlib,
 }
 
 }  // namespace
+
+std::uint64_t png_check_bytes(const png_pixels& pixels) {
+  const std::uint64_t expected = std::uint64_t(pixels.height) * (pixels.row_bytes + 1);
+  if (expected > whole_inflate_limit) {
+    return streamed_check_bytes;
+  }
+  return expected + (pixels.zlib.size() > 1 ? pixels.zlib_size : 0);
+}
 
 void check_png_rows(const png_pixels& pixels) {
   check_pixel_data(pixels.zlib, pixels.zlib_size, pixels.height, pixels.row_bytes);

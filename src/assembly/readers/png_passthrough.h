@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,5 +35,8 @@ std::optional<png_pixels> png_passthrough(std::span<const unsigned char> file,
 // inflates to exactly the image's rows, each led by a valid filter type.
 // Throws a failure. Uses no MuPDF: any thread may run it.
 void check_png_rows(const png_pixels& pixels);
+
+// The memory that check_png_rows takes for `pixels` while it runs.
+std::uint64_t png_check_bytes(const png_pixels& pixels);
 
 }  // namespace quirefold
