@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A bind run carries PNGs whose pixel data is one IDAT chunk or split
 // over many: each picture's stream in the output is its file's IDAT data
-// joined, byte for byte, with more pictures than the checks run at once.
+// joined, byte for byte, with more pictures than the checks run at once,
+// each large enough to be checked on the pool's threads.
 struct carried_case {
   const char* name;
   int chunk;  // bytes of pixel data an IDAT chunk, 0: one chunk
@@ -254,10 +255,10 @@ TEST_P(png_carried_run_test, streams_are_the_joined_pixel_data) {
   const QString folder = dir.make_folder(QStringLiteral("pictures"));
   std::vector<QByteArray> expected;
   for (int i = 1; i <= 9; ++i) {
-    const QByteArray zlib = qCompress(noise_rows(200, 400, unsigned(i))).mid(4);
+    const QByteArray zlib = qCompress(noise_rows(700, 1500, unsigned(i))).mid(4);
     ASSERT_GT(zlib.size(), 1 << 16);
     write_bytes(folder + QStringLiteral("/%1.png").arg(i),
-                png_in_chunks(400, 200, zlib, GetParam().chunk));
+                png_in_chunks(1500, 700, zlib, GetParam().chunk));
     expected.push_back(zlib);
   }
   const QString output = dir.file(QStringLiteral("bound.pdf"));
@@ -280,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(chunks, png_carried_run_test,
                                            carried_case{"chunks_of_7", 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A bind run checks carried PNGs on the pool's threads; a damaged one
-// still stops the run, named with the reason, whichever its place and
-// however its pixel data is split, and leaves the output alone.
+// A bind run checks carried PNGs on the pool's threads (those of over a
+// MiB of rows; smaller ones at once); a damaged one still stops the run, named with the reason,
+// whichever its place and however its pixel data is split, and leaves the output alone.
 struct run_case {
   const char* name;
   int damaged;    // which of seven entries, from 1
@@ -295,12 +296,13 @@ TEST_P(png_run_test, a_damaged_png_stops_the_run_naming_it) {
   working_folder dir;
   const QString folder = dir.make_folder(QStringLiteral("scans"));
   const int chunk = GetParam().chunk;
-  const QByteArray good = png_in_chunks(300, 200, qCompress(plain_rows(200, 300)).mid(4), chunk);
+  const QByteArray good =
+      png_in_chunks(1000, 1100, qCompress(plain_rows(1100, 1000)).mid(4), chunk);
   QString damaged;
   for (int i = 1; i <= 7; ++i) {
     const QString path = folder + QStringLiteral("/%1.png").arg(i);
     if (i == GetParam().damaged) {
-      write_bytes(path, png_in_chunks(300, 200, qCompress(plain_rows(199, 300)).mid(4), chunk));
+      write_bytes(path, png_in_chunks(1000, 1100, qCompress(plain_rows(1099, 1000)).mid(4), chunk));
       damaged = path;
     } else {
       write_bytes(path, good);

@@ -19,6 +19,11 @@ constexpr unsigned checks_at_once = 4;
 // What the checks running may take together: four photos' rows.
 constexpr std::uint64_t checks_budget = std::uint64_t{64} << 20;
 
+// A check of less is over sooner than a thread is woken for it: a
+// thousand small pictures took half again as long with threads started
+// and woken for them.
+constexpr std::uint64_t least_bytes_apart = std::uint64_t{1} << 20;
+
 }  // namespace
 
 pixel_checks::pixel_checks(worker_pool& pool)
@@ -27,6 +32,11 @@ pixel_checks::pixel_checks(worker_pool& pool)
 pixel_checks::~pixel_checks() { queue_.stop(); }
 
 void pixel_checks::run(std::function<void()> check, std::uint64_t bytes, buffer_owner kept) {
+  // Asked before the queue's workers, which starts them.
+  if (bytes < least_bytes_apart) {
+    check();
+    return;
+  }
   // More checks waiting would only hold more entries' data in memory.
   const unsigned workers = queue_.workers();
   if (workers == 0 || queue_.waiting() >= workers) {
