@@ -470,6 +470,10 @@ std::vector<conformance_case> cases() {
       {"jxl_lossy", "1.jxl", t::jpeg_stored, lossy,
        encoded_by("cjxl", {"IN", "OUT", "-d", "1"}, plain8),
        holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {8, 0}},
+      // Coded in several passes, which the decoder is given whole.
+      {"jxl_progressive", "1.jxl", t::jpeg_stored, lossy,
+       encoded_by("cjxl", {"IN", "OUT", "-d", "1", "-p"}, plain8),
+       holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {8, 0}},
       {"jxl_lossless", "1.jxl", t::lossless, {0, 0},
        encoded_by("cjxl", {"IN", "OUT", "-d", "0"}, plain8),
        holds({QByteArray("\xff\x0a", 2)}), r::own_decoder, {8, 0}},
